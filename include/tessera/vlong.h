@@ -1,0 +1,76 @@
+// Copyright 2026 The tessera Authors.
+//
+// vlong: a compact, self-delimiting encoding of signed 64-bit integers.
+//
+// Values in [-112, 127] take a single byte holding the value itself. Every
+// other value v takes a header byte followed by N = 1..8 payload bytes, so no
+// encoding is longer than nine bytes:
+//
+//   v >= 128    header 0x8F..0x88 (-112 - N), payload = v, big-endian
+//   v <= -113   header 0x87..0x80 (-120 - N), payload = ~v, big-endian
+//
+// N is the number of significant bytes of the payload. For example 128 is
+// `8F 80`, 256 is `8E 01 00`, -113 is `87 70` and -2^63 is
+// `80 7F FF FF FF FF FF FF FF`.
+//
+// Both functions work at a caller-owned cursor (`*dest`, `*src`) with a
+// caller-owned count of bytes allowed there (`*left`). A call that succeeds
+// moves the cursor past the encoding, lowers the count by its size and
+// returns 0; a call that fails returns -1 and leaves cursor and count as they
+// were. Neither function allocates, keeps state, or touches a byte outside
+// `[*cursor, *cursor + *left)`. They are safe to call from any number of
+// threads on distinct cursors.
+//
+// Example:
+//
+//   char buf[64];
+//   char *out = buf;
+//   int room = sizeof buf;
+//   write_vlong(&out, &room, 300);            // stores 8E 01 2C
+//
+//   char *in = buf;
+//   int avail = (int)(out - buf);
+//   long value;
+//   while (read_vlong(&in, &avail, &value) == 0) { /* use value */ }
+
+#ifndef TESSERA_VLONG_H_
+#define TESSERA_VLONG_H_
+
+#ifdef __cplusplus
+#define TESSERA_VLONG_NOEXCEPT noexcept
+extern "C" {
+#else
+#define TESSERA_VLONG_NOEXCEPT
+#endif
+
+// Encodes `i` at the cursor `*dest`, which has room for `*left` bytes.
+//
+// Returns 0 when the whole encoding (1 to 9 bytes) fits: the bytes are stored
+// at `*dest`, `*dest` is advanced past them and `*left` lowered by their
+// number. Returns -1 when it does not fit, with `*dest` and `*left`
+// unchanged. A multi-byte value that fails with `*left` >= 1 has still stored
+// its header byte at `*dest` (and nothing else); with `*left` <= 0 nothing is
+// stored.
+//
+// Preconditions: `dest`, `*dest` and `left` are valid, and `*left` bytes are
+// writable at `*dest`.
+int write_vlong(char **dest, int *left, long i) TESSERA_VLONG_NOEXCEPT;
+
+// Decodes one value at the cursor `*src`, where `*left` bytes are readable.
+//
+// Returns 0 when a whole encoding is present: the value is stored in `*i`,
+// `*src` is advanced past the encoding and `*left` lowered by its size.
+// Returns -1, changing neither `*src`, `*left` nor `*i`, when `*left` <= 0
+// (no byte is read) or when the header announces more payload bytes than
+// remain. Every header decodes: the decoder accepts longer-than-needed forms,
+// and an 8-byte payload with its top bit set yields a value of the other sign.
+//
+// Preconditions: `src`, `*src`, `left` and `i` are valid, and `*left` bytes
+// are readable at `*src`.
+int read_vlong(char **src, int *left, long *i) TESSERA_VLONG_NOEXCEPT;
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+#endif  // TESSERA_VLONG_H_
