@@ -112,7 +112,7 @@ TESSERA_EXPORT int read_vlong(char **src, int *left, long *i) noexcept {
   const int avail = *left;
   if (avail <= 0) return -1;
 
-  const int first = static_cast<signed char>(*p);
+  const int first = static_cast<std::int8_t>(*p);
   if (first >= kMinOneByte) {
     *i = first;
     *src = p + 1;
