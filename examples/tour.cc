@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "tessera/fileset.h"
 #include "tessera/vlong.h"
 
 namespace {
@@ -36,9 +37,28 @@ void show_codec() {
   std::printf("\n");
 }
 
+// Lists the entries of `dir` whose names begin with `prefix`, in the order
+// the directory returns them.
+void show_file_set(const char *dir, const char *prefix) {
+  std::printf("== file set: \"%s\" entries beginning with \"%s\"\n", dir,
+              prefix);
+  ReadFileSet set(dir, prefix);
+  const int count = set.read_dir();
+  if (count < 0) {
+    std::printf("cannot open %s\n", dir);
+    return;
+  }
+  for (int i = 0; i < set.length(); ++i) {
+    std::printf("  %s\n", set[i].c_str());
+  }
+  std::printf("read_dir returned %d\n", count);
+}
+
 }  // namespace
 
-int main() {
+// Usage: tour [directory [prefix]]; the file set lists "." by default.
+int main(int argc, char **argv) {
   show_codec();
+  show_file_set(argc > 1 ? argv[1] : ".", argc > 2 ? argv[2] : "");
   return 0;
 }
