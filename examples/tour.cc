@@ -2,8 +2,16 @@
 //
 // A short tour of tessera: each facility at work on a small input.
 
-#include <cstdio>
+#include <stdlib.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "tessera/fileset.h"
 #include "tessera/vlong.h"
 
 namespace {
@@ -36,9 +44,51 @@ void show_codec() {
   std::printf("\n");
 }
 
+// Prints the names that a scan of `dir` with `prefix` collects. The set keeps
+// them in the directory's own order; they are sorted here so that the tour
+// prints the same on every file system.
+void list_file_set(const char *dir, const char *prefix) {
+  ReadFileSet set(dir, prefix);
+  const int count = set.read_dir();
+  std::printf("prefix \"%s\": read_dir returned %d%s", prefix, count,
+              count > 0 ? ":" : "");
+  std::vector<std::string> names;
+  for (int i = 0; i < set.length(); ++i) names.push_back(set[i]);
+  std::sort(names.begin(), names.end());
+  for (const std::string &name : names) std::printf(" %s", name.c_str());
+  std::printf("\n");
+}
+
+// Lists the directory given on the command line, or else a scratch directory
+// holding data.1, data.2, index and log.
+void show_file_set(int argc, char **argv) {
+  std::printf("== file sets\n");
+  if (argc > 1) {
+    list_file_set(argv[1], argc > 2 ? argv[2] : "");
+    return;
+  }
+  std::string dir =
+      (std::filesystem::temp_directory_path() / "tessera-tour.XXXXXX").string();
+  if (mkdtemp(dir.data()) == nullptr) {
+    std::printf("no scratch directory\n");
+    return;
+  }
+  for (const char *name : {"data.1", "data.2", "index", "log"}) {
+    std::FILE *f = std::fopen((dir + "/" + name).c_str(), "w");
+    if (f != nullptr) std::fclose(f);
+  }
+  list_file_set(dir.c_str(), "data");
+  list_file_set(dir.c_str(), "");
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  list_file_set(dir.c_str(), "");  // gone now: -1
+}
+
 }  // namespace
 
-int main() {
+// Usage: tour [directory [prefix]]
+int main(int argc, char **argv) {
   show_codec();
+  show_file_set(argc, argv);
   return 0;
 }
