@@ -36,9 +36,9 @@ run_one() {
   if [[ -d $root/tests/fuzz_regressions/$name ]]; then
     seeds+=("$root/tests/fuzz_regressions/$name")
   fi
-  # Run inside the scratch directory: libFuzzer may leave files in its
-  # working directory.
-  (cd "$work" && "$bin_dir/${name}_fuzz" \
+  # Run inside the scratch directory, with it as TMPDIR too: libFuzzer and
+  # the targets' fixtures may leave files behind when a run is cut short.
+  (cd "$work" && TMPDIR="$work" "$bin_dir/${name}_fuzz" \
     -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/" "${seeds[@]}") \
     >"$scratch/$name.log" 2>&1

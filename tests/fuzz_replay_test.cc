@@ -85,9 +85,12 @@ TEST_P(FuzzReplayTest, StoredRegressionsPass) {
   replay(files_in(fs::path(TESSERA_FUZZ_REGRESSIONS_DIR) / GetParam().name));
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplayTest,
-                         ::testing::Values(Target{
-                             "vlong", tessera_fuzz::vlong_one_input}),
+const Target kTargets[] = {
+    {"fileset", tessera_fuzz::fileset_one_input},
+    {"vlong", tessera_fuzz::vlong_one_input},
+};
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplayTest, ::testing::ValuesIn(kTargets),
                          [](const ::testing::TestParamInfo<Target> &info) {
                            return std::string(info.param.name);
                          });

@@ -1,0 +1,168 @@
+// Copyright 2026 The tessera Authors.
+//
+// Fuzz target of the directory file sets. A fixed directory is built once,
+// in a fresh temporary directory, with names chosen to sit near prefix
+// boundaries: names that are prefixes of each other, hidden names, a
+// subdirectory, a symbolic link, bytes above 0x7F and a long name. Each input
+// is a prefix (zero bytes included) for which read_dir's names must equal,
+// as a multiset, the directory's names filtered by a plain model of the
+// match, for a file set made from strings and for one made from character
+// texts (which keep the prefix only up to its first zero byte). A second scan
+// lists every name twice, operator[] must agree with the list and refuse the
+// indices just outside it, and a path that does not exist must give -1 and
+// leave the list empty.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "targets.h"
+#include "tessera/fileset.h"
+
+namespace tessera_fuzz {
+namespace {
+
+class Directory {
+ public:
+  Directory() {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+        "/tessera-fileset-fuzz-XXXXXX";
+    TESSERA_FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
+    path_ = pattern;
+    for (const char *name : {"data", "data.1", "data.2", "data.10", "dat", "d",
+                             "index", "log", ".data", ".hidden", "..data",
+                             "x y", "\xff\xfe", "data\x7f", "DATA"}) {
+      add_file(name);
+    }
+    add_file(std::string(200, 'd'));
+    names_.push_back("datadir");
+    TESSERA_FUZZ_CHECK(mkdir((path_ + "/datadir").c_str(), 0700) == 0);
+    names_.push_back("data.link");
+    TESSERA_FUZZ_CHECK(symlink("data.1", (path_ + "/data.link").c_str()) == 0);
+  }
+
+  ~Directory() {
+    for (const std::string &name : names_) {
+      const std::string full = path_ + "/" + name;
+      if (name == "datadir") {
+        rmdir(full.c_str());
+      } else {
+        unlink(full.c_str());
+      }
+    }
+    rmdir(path_.c_str());
+  }
+
+  Directory(const Directory &) = delete;
+  Directory &operator=(const Directory &) = delete;
+
+  const std::string &path() const { return path_; }
+  const std::vector<std::string> &names() const { return names_; }
+
+ private:
+  void add_file(const std::string &name) {
+    const std::string full = path_ + "/" + name;
+    FILE *file = std::fopen(full.c_str(), "w");
+    TESSERA_FUZZ_CHECK(file != nullptr);
+    std::fclose(file);
+    names_.push_back(name);
+  }
+
+  std::string path_;
+  std::vector<std::string> names_;
+};
+
+const Directory &directory() {
+  static const Directory instance;
+  return instance;
+}
+
+// A name matches when it agrees with the stored prefix over the prefix's
+// whole length, the name's end counting as a zero byte, and the comparison
+// stops after the first zero byte of either. So a prefix with a zero byte
+// inside ("ab\0c") matches only the one name before that byte ("ab").
+bool model_matches(const std::string &name, const std::string &prefix) {
+  for (std::size_t k = 0; k < prefix.size(); ++k) {
+    const char from_name = k < name.size() ? name[k] : '\0';
+    if (from_name != prefix[k]) return false;
+    if (from_name == '\0') return true;
+  }
+  return true;
+}
+
+std::vector<std::string> listed(const FileSet &set) {
+  std::vector<std::string> names;
+  for (int i = 0; i < set.length(); ++i) names.push_back(set[i]);
+  return names;
+}
+
+bool throws_out_of_range(const FileSet &set, int index) {
+  try {
+    static_cast<void>(set[index]);
+  } catch (const std::out_of_range &) {
+    return true;
+  }
+  return false;
+}
+
+void check_scan(ReadFileSet &set, const std::string &prefix) {
+  const Directory &dir = directory();
+  std::vector<std::string> expected;
+  for (const std::string &name : dir.names()) {
+    if (model_matches(name, prefix)) expected.push_back(name);
+  }
+  std::sort(expected.begin(), expected.end());
+  const int count = static_cast<int>(expected.size());
+
+  TESSERA_FUZZ_CHECK(set.read_dir() == count);
+  TESSERA_FUZZ_CHECK(set.length() == count);
+  std::vector<std::string> names = listed(set);
+  std::sort(names.begin(), names.end());
+  TESSERA_FUZZ_CHECK(names == expected);
+  TESSERA_FUZZ_CHECK(throws_out_of_range(set, -1));
+  TESSERA_FUZZ_CHECK(throws_out_of_range(set, count));
+
+  // The list is never cleared: a second scan appends every name again.
+  TESSERA_FUZZ_CHECK(set.read_dir() == 2 * count);
+  names = listed(set);
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> twice;
+  for (const std::string &name : expected) {
+    twice.push_back(name);
+    twice.push_back(name);
+  }
+  TESSERA_FUZZ_CHECK(names == twice);
+}
+
+}  // namespace
+
+void fileset_one_input(const std::uint8_t *data, std::size_t size) {
+  ByteReader input(data, size);
+  std::string prefix = input.rest();
+  std::string path = directory().path();
+
+  ReadFileSet from_strings(path, prefix);
+  check_scan(from_strings, prefix);
+
+  // The character-text constructor stores the prefix up to its first zero
+  // byte, which then matches every name that begins with it.
+  ReadFileSet from_texts(path.c_str(), prefix.c_str());
+  check_scan(from_texts, prefix.substr(0, prefix.find('\0')));
+
+  std::string missing = path + "/no-such-dir";
+  ReadFileSet nowhere(missing, prefix);
+  TESSERA_FUZZ_CHECK(nowhere.read_dir() == -1);
+  TESSERA_FUZZ_CHECK(nowhere.length() == 0);
+  TESSERA_FUZZ_CHECK(throws_out_of_range(nowhere, 0));
+}
+
+}  // namespace tessera_fuzz
