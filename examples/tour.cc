@@ -5,13 +5,16 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "tessera/fileset.h"
+#include "tessera/lookup3.h"
 #include "tessera/vlong.h"
 
 namespace {
@@ -84,11 +87,37 @@ void show_file_set(int argc, char **argv) {
   list_file_set(dir.c_str(), "");  // gone now: -1
 }
 
+void show_hashes() {
+  std::printf("== lookup3 hashes\n");
+  const char *const keys[] = {"", "a", "abcd", "abcdefghijklm",
+                              "The quick brown fox jumps over the lazy dog"};
+  std::printf("%-45s %-10s %-10s %s\n", "key", "hashlittle", "hashbig",
+              "hashlittle2 (pc, pb)");
+  for (const char *key : keys) {
+    const std::size_t n = std::strlen(key);
+    uint32_t pc = 0, pb = 0;
+    hashlittle2(key, n, &pc, &pb);
+    const int width = std::printf("\"%s\"", key);
+    std::printf("%*s 0x%08x 0x%08x 0x%08x 0x%08x\n", 45 - width, "",
+                hashlittle(key, n, 0), hashbig(key, n, 0), pc, pb);
+  }
+
+  // Word arrays hash as numbers; the same values as little-endian bytes give
+  // the same hash through hashlittle.
+  const uint32_t words[] = {1, 2, 3, 4};
+  const unsigned char bytes[] = {1, 0, 0, 0, 2, 0, 0, 0,
+                                 3, 0, 0, 0, 4, 0, 0, 0};
+  std::printf(
+      "hashword {1, 2, 3, 4}: 0x%08x, hashlittle of its bytes: 0x%08x\n",
+      hashword(words, 4, 0), hashlittle(bytes, sizeof bytes, 0));
+}
+
 }  // namespace
 
 // Usage: tour [directory [prefix]]
 int main(int argc, char **argv) {
   show_codec();
+  show_hashes();
   show_file_set(argc, argv);
   return 0;
 }

@@ -2,6 +2,7 @@
    prints values whose bytes and hashes are fixed. */
 #include <stdio.h>
 
+#include <tessera/lookup3.h>
 #include <tessera/vlong.h>
 
 static int show_vlong(void) {
@@ -25,4 +26,17 @@ static int show_vlong(void) {
   return avail == 0 ? 0 : 1;
 }
 
-int main(void) { return show_vlong(); }
+static void show_lookup3(void) {
+  const uint32_t words[] = {1, 2, 3, 4};
+  uint32_t pc = 0, pb = 0;
+  hashlittle2("abc", 3, &pc, &pb);
+  printf("hashword {1,2,3,4}: %08x\n", (unsigned)hashword(words, 4, 0));
+  printf("hashlittle abc: %08x\n", (unsigned)hashlittle("abc", 3, 0));
+  printf("hashbig abc: %08x\n", (unsigned)hashbig("abc", 3, 0));
+  printf("hashlittle2 abc: %08x %08x\n", (unsigned)pc, (unsigned)pb);
+}
+
+int main(void) {
+  show_lookup3();
+  return show_vlong();
+}

@@ -30,7 +30,8 @@ for f in "$libdir/libtessera.so" "$libdir/libtessera.so.0" \
   "$libdir/libtessera.so.0.1.0" "$libdir/pkgconfig/tessera.pc" \
   "$libdir/cmake/tessera/tesseraConfig.cmake" \
   "$libdir/cmake/tessera/tesseraConfigVersion.cmake" \
-  /usr/include/tessera/vlong.h; do
+  /usr/include/tessera/vlong.h /usr/include/tessera/lookup3.h \
+  /usr/include/tessera/fileset.h; do
   grep -qx -- "$f" "$work/installed.txt" || fail "$f is not installed"
 done
 [ -L "$stage$libdir/libtessera.so" ] || fail "libtessera.so is not a link"
