@@ -87,6 +87,7 @@ TEST_P(FuzzReplayTest, StoredRegressionsPass) {
 
 const Target kTargets[] = {
     {"fileset", tessera_fuzz::fileset_one_input},
+    {"hashes", tessera_fuzz::hashes_one_input},
     {"vlong", tessera_fuzz::vlong_one_input},
 };
 
