@@ -16,7 +16,7 @@ using std::uint64_t;
 
 // Wide enough to hold a whole 12-byte block, so the tail can be shifted into
 // place in one step.
-__extension__ typedef unsigned __int128 uint128;
+__extension__ using uint128 = unsigned __int128;
 
 constexpr uint32_t kStart = 0xdeadbeef;
 
@@ -208,7 +208,7 @@ inline void settle(uint32_t &a) { asm("" : "+r"(a)); }
 template <typename Order>
 inline void hash_bytes(const void *key, size_t length, uint32_t &a, uint32_t &b,
                        uint32_t &c) {
-  const unsigned char *p = static_cast<const unsigned char *>(key);
+  const auto *p = static_cast<const unsigned char *>(key);
   if (length >= 12) {
     const unsigned char *const last12 = p + length - 12;
     // As for words: a key of 12n bytes ends with a full block in the tail.

@@ -39,7 +39,7 @@ class FileSet {
   virtual ~FileSet();
 
   // Returns the number of names held.
-  int length() const;
+  [[nodiscard]] int length() const;
 
   // Returns a copy of name `i`, counted from 0 in the order the names were
   // collected. Throws std::out_of_range when `i` is not in [0, length()).
