@@ -3,7 +3,10 @@
 // A short tour of tessera: each facility at work on a small input.
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "tessera/string_utils.h"
 #include "tessera/vlong.h"
 
 namespace {
@@ -36,9 +39,31 @@ void show_codec() {
   std::printf("\n");
 }
 
+void print_fields(const std::vector<std::string> &fields) {
+  std::printf("%zu fields:", fields.size());
+  for (const std::string &f : fields) std::printf(" [%s]", f.c_str());
+  std::printf("\n");
+}
+
+void show_tokenizer() {
+  std::printf("== tokenizer\n");
+  const std::string line = "name,age;;city,";
+  std::printf("\"%s\" split at \",;\"\n", line.c_str());
+  std::printf("  keep empty, shown as -: ");
+  print_fields(tokenize(line, ",;", false, "-"));
+  std::printf("  trim empty:             ");
+  print_fields(tokenize(line, ",;", true));
+  try {
+    tokenize("", ",");
+  } catch (const char *what) {
+    std::printf("  empty text throws:      \"%s\"\n", what);
+  }
+}
+
 }  // namespace
 
 int main() {
   show_codec();
+  show_tokenizer();
   return 0;
 }
