@@ -15,6 +15,7 @@ namespace tessera_fuzz {
 void vlong_one_input(const std::uint8_t *data, std::size_t size);
 void fileset_one_input(const std::uint8_t *data, std::size_t size);
 void hashes_one_input(const std::uint8_t *data, std::size_t size);
+void tokenizer_one_input(const std::uint8_t *data, std::size_t size);
 
 }  // namespace tessera_fuzz
 

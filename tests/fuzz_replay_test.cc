@@ -88,6 +88,7 @@ TEST_P(FuzzReplayTest, StoredRegressionsPass) {
 const Target kTargets[] = {
     {"fileset", tessera_fuzz::fileset_one_input},
     {"hashes", tessera_fuzz::hashes_one_input},
+    {"tokenizer", tessera_fuzz::tokenizer_one_input},
     {"vlong", tessera_fuzz::vlong_one_input},
 };
 

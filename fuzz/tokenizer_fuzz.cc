@@ -1,0 +1,87 @@
+// Copyright 2026 The tessera Authors.
+//
+// Fuzz target of the tokenizer. The delimiter set and the stand-in for empty
+// fields are drawn from the head of the input and the text is its tail, any
+// byte (zero included) allowed in each. tokenize must return what a plain
+// model of the split returns, with trim off and on and with the default
+// arguments, and must throw its text for an empty text or an empty set.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "targets.h"
+#include "tessera/string_utils.h"
+
+namespace tessera_fuzz {
+namespace {
+
+using Fields = std::vector<std::string>;
+
+// Every byte of `tok` splits the text on its own; an empty field becomes
+// `null_subst`, or is dropped when `trim` is set.
+Fields model_tokenize(const std::string &src, const std::string &tok, bool trim,
+                      const std::string &null_subst) {
+  Fields fields;
+  std::string field;
+  auto end_field = [&] {
+    if (!field.empty()) {
+      fields.push_back(field);
+    } else if (!trim) {
+      fields.push_back(null_subst);
+    }
+    field.clear();
+  };
+  for (const char c : src) {
+    bool delimiter = false;
+    for (const char t : tok) delimiter = delimiter || c == t;
+    if (delimiter) {
+      end_field();
+    } else {
+      field += c;
+    }
+  }
+  end_field();
+  return fields;
+}
+
+// Whether tokenize refuses the arguments with its own text.
+bool throws_empty_string(const std::string &src, const std::string &tok,
+                         bool trim) {
+  try {
+    static_cast<void>(tokenize(src, tok, trim));
+  } catch (const char *text) {
+    TESSERA_FUZZ_CHECK(std::strcmp(text, "tokenize: empty string") == 0);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void tokenizer_one_input(const std::uint8_t *data, std::size_t size) {
+  ByteReader input(data, size);
+  const std::string tok = input.short_string(8);
+  const std::string null_subst = input.short_string(8);
+  const std::string src = input.rest();
+
+  for (const bool trim : {false, true}) {
+    if (src.empty() || tok.empty()) {
+      TESSERA_FUZZ_CHECK(throws_empty_string(src, tok, trim));
+      continue;
+    }
+    TESSERA_FUZZ_CHECK(tokenize(src, tok, trim, null_subst) ==
+                       model_tokenize(src, tok, trim, null_subst));
+    // Either argument alone being empty is refused too.
+    TESSERA_FUZZ_CHECK(throws_empty_string("", tok, trim));
+    TESSERA_FUZZ_CHECK(throws_empty_string(src, "", trim));
+  }
+  if (!src.empty() && !tok.empty()) {
+    TESSERA_FUZZ_CHECK(tokenize(src, tok) ==
+                       model_tokenize(src, tok, false, ""));
+  }
+}
+
+}  // namespace tessera_fuzz
