@@ -4,6 +4,7 @@
 
 #include <emmintrin.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -83,14 +84,14 @@ class FieldCollector {
   // get denser still costs only amortised constant moves per field.
   std::size_t capacity_for(std::size_t needed, const char *scanned_to) const {
     if (scanned_to == nullptr) return needed;
-    const double scanned = static_cast<double>(scanned_to - text_begin_);
+    const auto scanned = static_cast<double>(scanned_to - text_begin_);
     double estimate =
         static_cast<double>(needed) * static_cast<double>(text_size_) / scanned;
     estimate += estimate / 16 + kBatch;
     // A text of n bytes never has more than n + 1 fields.
     const double most = static_cast<double>(text_size_) + 1;
     if (estimate > most) estimate = most;
-    std::size_t cap = static_cast<std::size_t>(estimate);
+    auto cap = static_cast<std::size_t>(estimate);
     const std::size_t grown = out_->capacity() + out_->capacity() / 2;
     if (cap < grown) cap = grown;
     if (cap < needed) cap = needed;
@@ -104,25 +105,27 @@ class FieldCollector {
   std::vector<std::string> *const out_;
   const char *field_begin_;
   std::size_t count_ = 0;
-  Field pending_[kBatch];
+  std::array<Field, kBatch> pending_;
 };
 
 // Delimiter membership for every byte value, indexed as unsigned.
 struct ByteSet {
-  bool member[256] = {};
-  unsigned char distinct[256];
+  std::array<bool, 256> member = {};
+  std::array<unsigned char, 256> distinct;
   int distinct_count = 0;
 
   explicit ByteSet(const std::string &tok) {
     for (char c : tok) {
-      const unsigned char b = static_cast<unsigned char>(c);
+      const auto b = static_cast<unsigned char>(c);
       if (!member[b]) {
         member[b] = true;
         distinct[distinct_count++] = b;
       }
     }
   }
-  bool contains(char c) const { return member[static_cast<unsigned char>(c)]; }
+  [[nodiscard]] bool contains(char c) const {
+    return member[static_cast<unsigned char>(c)];
+  }
 };
 
 void scan_bytewise(const char *p, const char *end, const ByteSet &set,
@@ -152,7 +155,9 @@ struct SimdMatcher {
     }
     return static_cast<unsigned>(_mm_movemask_epi8(hits));
   }
-  __m128i delim[kSize];
+  // A plain array: as a template argument __m128i would lose its vector
+  // attributes.
+  __m128i delim[kSize];  // NOLINT(modernize-avoid-c-arrays)
 };
 
 template <int kSize>
@@ -182,6 +187,8 @@ void scan_sse2(const char *p, const char *end, const ByteSet &set,
 
 }  // namespace
 
+// The exported signature takes the delimiter set and the stand-in by value.
+// NOLINTBEGIN(performance-unnecessary-value-param)
 TESSERA_EXPORT std::vector<std::string> tokenize(const std::string &src,
                                                  const std::string tok,
                                                  bool trim,
@@ -213,3 +220,4 @@ TESSERA_EXPORT std::vector<std::string> tokenize(const std::string &src,
   fields.finish();
   return result;
 }
+// NOLINTEND(performance-unnecessary-value-param)
