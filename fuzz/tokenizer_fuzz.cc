@@ -2,7 +2,8 @@
 //
 // Fuzz target of the tokenizer. The delimiter set and the stand-in for empty
 // fields are drawn from the head of the input and the text is its tail, any
-// byte (zero included) allowed in each. tokenize must return what a plain
+// byte (zero included) allowed in each; a mode bit turns half the byte values
+// of the text into delimiters. tokenize must return what a plain
 // model of the split returns, with trim off and on and with the default
 // arguments, and must throw its text for an empty text or an empty set.
 
@@ -63,9 +64,18 @@ bool throws_empty_string(const std::string &src, const std::string &tok,
 
 void tokenizer_one_input(const std::uint8_t *data, std::size_t size) {
   ByteReader input(data, size);
+  const std::uint8_t mode = input.byte();
   const std::string tok = input.short_string(8);
   const std::string null_subst = input.short_string(8);
-  const std::string src = input.rest();
+  std::string src = input.rest();
+  if ((mode & 1) != 0 && !tok.empty()) {
+    // Dense mode: every text byte with its top bit set becomes one of the
+    // delimiters, so texts of many (and many empty) fields are common.
+    for (char &c : src) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b >= 0x80) c = tok[b % tok.size()];
+    }
+  }
 
   for (const bool trim : {false, true}) {
     if (src.empty() || tok.empty()) {
