@@ -73,16 +73,15 @@ class FuzzReplayTest : public ::testing::TestWithParam<Target> {
   }
 };
 
-TEST_P(FuzzReplayTest, SeedCorpusPasses) {
-  const std::vector<fs::path> seeds =
+TEST_P(FuzzReplayTest, SeedsAndStoredFindingsPass) {
+  std::vector<fs::path> inputs =
       files_in(fs::path(TESSERA_FUZZ_CORPUS_DIR) / GetParam().name);
-  ASSERT_FALSE(seeds.empty()) << "no seed inputs for " << GetParam().name;
-  replay(seeds);
-}
-
-TEST_P(FuzzReplayTest, StoredRegressionsPass) {
-  // A target with no findings has no directory; that is the good case.
-  replay(files_in(fs::path(TESSERA_FUZZ_REGRESSIONS_DIR) / GetParam().name));
+  ASSERT_FALSE(inputs.empty()) << "no seed inputs for " << GetParam().name;
+  // A target that never found anything has no directory of findings.
+  const std::vector<fs::path> findings =
+      files_in(fs::path(TESSERA_FUZZ_REGRESSIONS_DIR) / GetParam().name);
+  inputs.insert(inputs.end(), findings.begin(), findings.end());
+  replay(inputs);
 }
 
 const Target kTargets[] = {
