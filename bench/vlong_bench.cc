@@ -8,7 +8,7 @@
 //   one_byte   every value in -112..127 (one byte each in tessera's format,
 //              one or two after zigzag);
 //   nine_byte  every value needs eight payload bytes (nine in tessera's
-//              format, ten in protobuf's).
+//              format, nine or ten in protobuf's).
 //
 // Before timing, both encoders' outputs are decoded and must give back the
 // input values in order. Times are per value (items_per_second).
