@@ -1,0 +1,212 @@
+// Copyright 2026 The tessera Authors.
+//
+// read_dir when memory runs out. This executable replaces the global
+// allocation functions; the library's calls to them resolve here at run time,
+// so a chosen allocation made while names are appended can be made to fail.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tessera/fileset.h"
+
+namespace {
+
+// While armed, allocations are counted from 1, and the one numbered
+// `fail_at` (if not 0) fails.
+struct AllocationPlan {
+  bool armed = false;
+  long count = 0;
+  long fail_at = 0;
+};
+AllocationPlan plan;
+
+void *allocate(std::size_t size) noexcept {
+  if (plan.armed && ++plan.count == plan.fail_at) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+void *allocate_or_throw(std::size_t size) {
+  void *p = allocate(size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+// Counts or fails allocations while it lives.
+class ArmedAllocations {
+ public:
+  explicit ArmedAllocations(long fail_at) {
+    plan.count = 0;
+    plan.fail_at = fail_at;
+    plan.armed = true;
+  }
+  ~ArmedAllocations() { plan.armed = false; }
+  ArmedAllocations(const ArmedAllocations &) = delete;
+  ArmedAllocations &operator=(const ArmedAllocations &) = delete;
+  long count() const { return plan.count; }
+};
+
+}  // namespace
+
+void *operator new(std::size_t size) { return allocate_or_throw(size); }
+void *operator new[](std::size_t size) { return allocate_or_throw(size); }
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+  return allocate(size);
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
+  return allocate(size);
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Entries of /proc/self/fd, the one used for counting included.
+int open_descriptors() {
+  DIR *dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  int n = 0;
+  while (readdir(dir) != nullptr) ++n;
+  closedir(dir);
+  return n;
+}
+
+Names names_of(const FileSet &set) {
+  Names names;
+  for (int i = 0; i < set.length(); ++i) names.push_back(set[i]);
+  return names;
+}
+
+class FileSetAllocTest : public ::testing::Test {
+ protected:
+  // Names too long for a string's inline buffer, so that each copy of one
+  // allocates, besides the list's own growth.
+  static constexpr int kEntries = 40;
+
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "fileset_alloc.XXXXXX")
+            .string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+    root_ = pattern;
+    for (int i = 0; i < kEntries; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "entry-with-a-long-name-%02d", i);
+      const std::string file = root_ + "/" + name;
+      const int fd = open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+      ASSERT_GE(fd, 0) << std::strerror(errno);
+      close(fd);
+      entries_.insert(name);
+    }
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  }
+
+  // Checks that `names` are distinct entries of the directory.
+  void expect_distinct_entries(const Names &names) const {
+    std::set<std::string> seen;
+    for (const std::string &name : names) {
+      EXPECT_EQ(entries_.count(name), 1u) << name;
+      EXPECT_TRUE(seen.insert(name).second) << name << " listed twice";
+    }
+  }
+
+  std::string root_;
+  std::set<std::string> entries_;
+};
+
+TEST_F(FileSetAllocTest, ScanAllocatesThroughTheReplacement) {
+  ReadFileSet set(root_.c_str(), "entry");
+  long allocations;
+  {
+    ArmedAllocations counting(0);
+    ASSERT_EQ(set.read_dir(), kEntries);
+    allocations = counting.count();
+  }
+  // One buffer per name at least; otherwise the failures below prove nothing.
+  EXPECT_GE(allocations, kEntries);
+}
+
+TEST_F(FileSetAllocTest, EveryFailurePropagatesAndKeepsEarlierNames) {
+  // The allocations of a second scan, which each case below makes fail.
+  long allocations;
+  {
+    ReadFileSet probe(root_.c_str(), "entry");
+    ASSERT_EQ(probe.read_dir(), kEntries);
+    ArmedAllocations counting(0);
+    ASSERT_EQ(probe.read_dir(), 2 * kEntries);
+    allocations = counting.count();
+  }
+  ASSERT_GE(allocations, kEntries);
+
+  const int descriptors = open_descriptors();
+  ASSERT_GT(descriptors, 0);
+  int most_kept_by_a_failed_scan = 0;
+  for (long fail_at = 1; fail_at <= allocations; ++fail_at) {
+    SCOPED_TRACE("allocation " + std::to_string(fail_at) + " fails");
+    ReadFileSet set(root_.c_str(), "entry");
+    ASSERT_EQ(set.read_dir(), kEntries);
+    const Names before = names_of(set);
+
+    {
+      ArmedAllocations failing(fail_at);
+      EXPECT_THROW(set.read_dir(), std::bad_alloc);
+    }
+
+    const Names after = names_of(set);
+    ASSERT_GE(after.size(), before.size());
+    EXPECT_LT(after.size(), before.size() + kEntries);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()))
+        << "names of the earlier scan changed";
+    expect_distinct_entries(Names(after.begin() + before.size(), after.end()));
+    EXPECT_EQ(open_descriptors(), descriptors) << "directory left open";
+    most_kept_by_a_failed_scan =
+        std::max(most_kept_by_a_failed_scan,
+                 static_cast<int>(after.size() - before.size()));
+  }
+  // Late failures come after most names were appended, and those stay.
+  EXPECT_EQ(most_kept_by_a_failed_scan, kEntries - 1);
+}
+
+TEST_F(FileSetAllocTest, FailureInAFreshSetKeepsWhatWasAppended) {
+  const int descriptors = open_descriptors();
+  for (long fail_at : {1L, 2L, 10L, 30L}) {
+    SCOPED_TRACE("allocation " + std::to_string(fail_at) + " fails");
+    ReadFileSet set(root_.c_str(), "entry");
+    {
+      ArmedAllocations failing(fail_at);
+      EXPECT_THROW(set.read_dir(), std::bad_alloc);
+    }
+    EXPECT_LT(set.length(), kEntries);
+    expect_distinct_entries(names_of(set));
+    EXPECT_EQ(open_descriptors(), descriptors) << "directory left open";
+  }
+  ReadFileSet set(root_.c_str(), "entry");
+  EXPECT_EQ(set.read_dir(), kEntries) << "allocation works again";
+}
+
+}  // namespace

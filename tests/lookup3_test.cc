@@ -1,0 +1,563 @@
+// Copyright 2026 The tessera Authors.
+
+#include "tessera/lookup3.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+extern "C" uint32_t lookup3_hashlittle_from_c(const void *key, size_t length,
+                                              uint32_t initval);
+
+namespace {
+
+static_assert(noexcept(hashword(nullptr, 0, 0)), "C ABI is noexcept");
+static_assert(noexcept(hashword2(nullptr, 0, nullptr, nullptr)),
+              "C ABI is noexcept");
+static_assert(noexcept(hashlittle(nullptr, 0, 0)), "C ABI is noexcept");
+static_assert(noexcept(hashlittle2(nullptr, 0, nullptr, nullptr)),
+              "C ABI is noexcept");
+static_assert(noexcept(hashbig(nullptr, 0, 0)), "C ABI is noexcept");
+
+// ---------------------------------------------------------------------------
+// A reference written straight from the definition: words put together one
+// byte at a time, blocks taken while more than a block remains, and the tail
+// copied into a zeroed block. Slow and plain on purpose, so that the fast
+// paths are checked against the definition and not only against each other.
+
+struct State {
+  uint32_t a, b, c;
+};
+
+uint32_t ref_rotl(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
+
+void ref_mix(State &s) {
+  s.a -= s.c, s.a ^= ref_rotl(s.c, 4), s.c += s.b;
+  s.b -= s.a, s.b ^= ref_rotl(s.a, 6), s.a += s.c;
+  s.c -= s.b, s.c ^= ref_rotl(s.b, 8), s.b += s.a;
+  s.a -= s.c, s.a ^= ref_rotl(s.c, 16), s.c += s.b;
+  s.b -= s.a, s.b ^= ref_rotl(s.a, 19), s.a += s.c;
+  s.c -= s.b, s.c ^= ref_rotl(s.b, 4), s.b += s.a;
+}
+
+void ref_final(State &s) {
+  s.c ^= s.b, s.c -= ref_rotl(s.b, 14);
+  s.a ^= s.c, s.a -= ref_rotl(s.c, 11);
+  s.b ^= s.a, s.b -= ref_rotl(s.a, 25);
+  s.c ^= s.b, s.c -= ref_rotl(s.b, 16);
+  s.a ^= s.c, s.a -= ref_rotl(s.c, 4);
+  s.b ^= s.a, s.b -= ref_rotl(s.a, 14);
+  s.c ^= s.b, s.c -= ref_rotl(s.b, 24);
+}
+
+State ref_start(uint32_t size_in_bytes, uint32_t seed, uint32_t seed2) {
+  State s;
+  s.a = s.b = s.c = 0xdeadbeefu + size_in_bytes + seed;
+  s.c += seed2;
+  return s;
+}
+
+State ref_hashword(const std::vector<uint32_t> &k, uint32_t seed,
+                   uint32_t seed2 = 0) {
+  State s = ref_start(static_cast<uint32_t>(4 * k.size()), seed, seed2);
+  if (k.empty()) return s;
+  std::size_t i = 0;
+  while (k.size() - i > 3) {
+    s.a += k[i], s.b += k[i + 1], s.c += k[i + 2];
+    ref_mix(s);
+    i += 3;
+  }
+  const std::size_t left = k.size() - i;
+  if (left >= 3) s.c += k[i + 2];
+  if (left >= 2) s.b += k[i + 1];
+  s.a += k[i];
+  ref_final(s);
+  return s;
+}
+
+enum class Order { kLittle, kBig };
+
+uint32_t ref_word(const unsigned char *x, Order order) {
+  if (order == Order::kLittle) {
+    return uint32_t{x[0]} | uint32_t{x[1]} << 8 | uint32_t{x[2]} << 16 |
+           uint32_t{x[3]} << 24;
+  }
+  return uint32_t{x[0]} << 24 | uint32_t{x[1]} << 16 | uint32_t{x[2]} << 8 |
+         uint32_t{x[3]};
+}
+
+State ref_hashbytes(const unsigned char *key, std::size_t length, Order order,
+                    uint32_t seed, uint32_t seed2 = 0) {
+  State s = ref_start(static_cast<uint32_t>(length), seed, seed2);
+  if (length == 0) return s;
+  std::size_t pos = 0;
+  while (length - pos > 12) {
+    s.a += ref_word(key + pos, order);
+    s.b += ref_word(key + pos + 4, order);
+    s.c += ref_word(key + pos + 8, order);
+    ref_mix(s);
+    pos += 12;
+  }
+  unsigned char tail[12] = {};
+  for (std::size_t i = 0; pos + i < length; ++i) tail[i] = key[pos + i];
+  s.a += ref_word(tail, order);
+  s.b += ref_word(tail + 4, order);
+  s.c += ref_word(tail + 8, order);
+  ref_final(s);
+  return s;
+}
+
+State ref_hashbytes(const std::string &key, Order order, uint32_t seed,
+                    uint32_t seed2 = 0) {
+  return ref_hashbytes(reinterpret_cast<const unsigned char *>(key.data()),
+                       key.size(), order, seed, seed2);
+}
+
+// ---------------------------------------------------------------------------
+// Keys and their placement.
+
+// Bytes of every value, high bit set in about half of them, from a fixed seed.
+std::vector<unsigned char> random_bytes(std::size_t n, unsigned seed = 7) {
+  std::mt19937 gen(seed);
+  std::vector<unsigned char> out(n);
+  for (auto &byte : out) byte = static_cast<unsigned char>(gen());
+  return out;
+}
+
+// A heap block of exactly `offset` + `bytes.size()` bytes holding the key at
+// `offset`, so that the sanitizers flag a read one byte past its end, and the
+// key's address has the chosen remainder modulo 4 (operator new aligns to 16).
+class PlacedKey {
+ public:
+  PlacedKey(const unsigned char *bytes, std::size_t length, std::size_t offset)
+      : storage_(new unsigned char[offset + length + (length == 0)]),
+        key_(storage_.get() + offset),
+        length_(length) {
+    if (length != 0) std::memcpy(key_, bytes, length);
+  }
+  const unsigned char *data() const { return key_; }
+  std::size_t size() const { return length_; }
+
+ private:
+  std::unique_ptr<unsigned char[]> storage_;
+  unsigned char *key_;
+  std::size_t length_;
+};
+
+std::vector<uint32_t> words_of(const unsigned char *p, std::size_t n_words,
+                               Order order) {
+  std::vector<uint32_t> words(n_words);
+  for (std::size_t i = 0; i < n_words; ++i)
+    words[i] = ref_word(p + 4 * i, order);
+  return words;
+}
+
+// Lengths 0..64 cover keys of 0..5 blocks with every tail, among them 3, 4 and
+// 6 words and 12/13 and 24/25 bytes; a few long ones run many blocks.
+std::vector<std::size_t> test_lengths() {
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 64; ++n) lengths.push_back(n);
+  for (std::size_t n : {255u, 1000u, 4099u}) lengths.push_back(n);
+  return lengths;
+}
+
+const uint32_t kSeeds[] = {0u, 1u, 0x9e3779b9u, 0xffffffffu};
+
+// ---------------------------------------------------------------------------
+// Known values.
+
+struct WordCase {
+  std::vector<uint32_t> words;
+  uint32_t seed;
+  uint32_t hash;
+};
+
+TEST(Lookup3Values, Hashword) {
+  const WordCase cases[] = {
+      {{}, 0, 0xdeadbeef},           {{}, 1, 0xdeadbef0},
+      {{1}, 0, 0x72a82a9b},          {{1, 2, 3}, 0, 0xa46158f5},
+      {{1, 2, 3, 4}, 0, 0x66491246}, {{1, 2, 3, 4}, 1, 0x044ec9ea},
+  };
+  for (const WordCase &t : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << t.words.size() << " words, seed " << t.seed);
+    EXPECT_EQ(hashword(t.words.data(), t.words.size(), t.seed), t.hash);
+    EXPECT_EQ(ref_hashword(t.words, t.seed).c, t.hash);
+  }
+}
+
+struct WordCase2 {
+  std::vector<uint32_t> words;
+  uint32_t pc_in, pb_in, pc_out, pb_out;
+};
+
+TEST(Lookup3Values, Hashword2) {
+  const WordCase2 cases[] = {
+      {{1, 2, 3}, 0, 0, 0xa46158f5, 0x45915a7e},
+      {{1, 2, 3}, 0, 1, 0x952a7d74, 0xb9b69243},
+      {{}, 0, 1, 0xdeadbef0, 0xdeadbeef},
+  };
+  for (const WordCase2 &t : cases) {
+    SCOPED_TRACE(::testing::Message() << t.words.size() << " words, seeds "
+                                      << t.pc_in << ", " << t.pb_in);
+    uint32_t pc = t.pc_in, pb = t.pb_in;
+    hashword2(t.words.data(), t.words.size(), &pc, &pb);
+    EXPECT_EQ(pc, t.pc_out);
+    EXPECT_EQ(pb, t.pb_out);
+    const State ref = ref_hashword(t.words, t.pc_in, t.pb_in);
+    EXPECT_EQ(ref.c, t.pc_out);
+    EXPECT_EQ(ref.b, t.pb_out);
+  }
+}
+
+struct ByteCase {
+  std::string key;
+  uint32_t little0, little1, big0, big1;  // with seeds 0 and 1
+};
+
+TEST(Lookup3Values, HashlittleAndHashbig) {
+  const ByteCase cases[] = {
+      {"", 0xdeadbeef, 0xdeadbef0, 0xdeadbeef, 0xdeadbef0},
+      {"a", 0x58d68708, 0x42b17671, 0xe4ecaa40, 0x3358a059},
+      {"abc", 0x0e397631, 0xf9f08e9e, 0xb94b42a0, 0x86b2b36f},
+      {"abcd", 0xb5f4889c, 0x9669f924, 0x9fd986e3, 0x773c5a3e},
+      {"abcdefghijkl", 0x4012f87b, 0xa0c525be, 0xfa89d110, 0x0abf74bd},
+      {"abcdefghijklm", 0x928128f9, 0x8675b9c8, 0x5699f99f, 0x866668f0},
+  };
+  for (const ByteCase &t : cases) {
+    SCOPED_TRACE("key \"" + t.key + "\"");
+    const char *key = t.key.data();
+    const std::size_t n = t.key.size();
+    EXPECT_EQ(hashlittle(key, n, 0), t.little0);
+    EXPECT_EQ(hashlittle(key, n, 1), t.little1);
+    EXPECT_EQ(hashbig(key, n, 0), t.big0);
+    EXPECT_EQ(hashbig(key, n, 1), t.big1);
+    EXPECT_EQ(ref_hashbytes(t.key, Order::kLittle, 0).c, t.little0);
+    EXPECT_EQ(ref_hashbytes(t.key, Order::kLittle, 1).c, t.little1);
+    EXPECT_EQ(ref_hashbytes(t.key, Order::kBig, 0).c, t.big0);
+    EXPECT_EQ(ref_hashbytes(t.key, Order::kBig, 1).c, t.big1);
+  }
+}
+
+struct ByteCase2 {
+  std::string key;
+  uint32_t pc_in, pb_in, pc_out, pb_out;
+};
+
+TEST(Lookup3Values, Hashlittle2) {
+  const ByteCase2 cases[] = {
+      {"", 0, 1, 0xdeadbef0, 0xdeadbeef},
+      {"abc", 0, 0, 0x0e397631, 0x3c03be9e},
+      {"abc", 1, 0, 0xf9f08e9e, 0x1cefbed1},
+      {"abc", 0, 1, 0x7f0b6e21, 0xf394bcfa},
+      {"abcdefghijklm", 0, 0, 0x928128f9, 0x0f04ab68},
+  };
+  for (const ByteCase2 &t : cases) {
+    SCOPED_TRACE(::testing::Message() << "key \"" << t.key << "\", seeds "
+                                      << t.pc_in << ", " << t.pb_in);
+    uint32_t pc = t.pc_in, pb = t.pb_in;
+    hashlittle2(t.key.data(), t.key.size(), &pc, &pb);
+    EXPECT_EQ(pc, t.pc_out);
+    EXPECT_EQ(pb, t.pb_out);
+    const State ref = ref_hashbytes(t.key, Order::kLittle, t.pc_in, t.pb_in);
+    EXPECT_EQ(ref.c, t.pc_out);
+    EXPECT_EQ(ref.b, t.pb_out);
+  }
+}
+
+TEST(Lookup3Values, HeaderServesCCallers) {
+  EXPECT_EQ(lookup3_hashlittle_from_c("abcd", 4, 0), 0xb5f4889cu);
+}
+
+// ---------------------------------------------------------------------------
+// Every function against the byte-wise definition.
+
+TEST(Lookup3Definition, ByteHashesAtEveryLengthOffsetAndSeed) {
+  for (std::size_t length : test_lengths()) {
+    const std::vector<unsigned char> bytes = random_bytes(length, length);
+    for (std::size_t offset = 0; offset < 4; ++offset) {
+      const PlacedKey key(bytes.data(), length, offset);
+      for (uint32_t seed : kSeeds) {
+        SCOPED_TRACE(::testing::Message() << "length " << length << ", offset "
+                                          << offset << ", seed " << seed);
+        const State little =
+            ref_hashbytes(key.data(), length, Order::kLittle, seed);
+        const State big = ref_hashbytes(key.data(), length, Order::kBig, seed);
+        EXPECT_EQ(hashlittle(key.data(), length, seed), little.c);
+        EXPECT_EQ(hashbig(key.data(), length, seed), big.c);
+
+        const uint32_t seed2 = ~seed ^ 0x5bd1e995u;
+        const State little2 =
+            ref_hashbytes(key.data(), length, Order::kLittle, seed, seed2);
+        uint32_t pc = seed, pb = seed2;
+        hashlittle2(key.data(), length, &pc, &pb);
+        EXPECT_EQ(pc, little2.c);
+        EXPECT_EQ(pb, little2.b);
+      }
+    }
+  }
+}
+
+TEST(Lookup3Definition, WordHashesAtEveryLengthAndSeed) {
+  for (std::size_t n_words = 0; n_words <= 40; ++n_words) {
+    const std::vector<unsigned char> bytes = random_bytes(4 * n_words, 99);
+    const std::vector<uint32_t> words =
+        words_of(bytes.data(), n_words, Order::kLittle);
+    for (uint32_t seed : kSeeds) {
+      SCOPED_TRACE(::testing::Message() << n_words << " words, seed " << seed);
+      EXPECT_EQ(hashword(words.data(), n_words, seed),
+                ref_hashword(words, seed).c);
+      const uint32_t seed2 = seed * 2654435761u + 1;
+      const State ref = ref_hashword(words, seed, seed2);
+      uint32_t pc = seed, pb = seed2;
+      hashword2(words.data(), n_words, &pc, &pb);
+      EXPECT_EQ(pc, ref.c);
+      EXPECT_EQ(pb, ref.b);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Relations between the functions that hold for every key.
+
+TEST(Lookup3Relations, AddressOffsetDoesNotChangeTheHash) {
+  for (std::size_t length : test_lengths()) {
+    const std::vector<unsigned char> bytes = random_bytes(length, 3 * length);
+    const PlacedKey aligned(bytes.data(), length, 0);
+    for (uint32_t seed : kSeeds) {
+      const uint32_t little = hashlittle(aligned.data(), length, seed);
+      const uint32_t big = hashbig(aligned.data(), length, seed);
+      uint32_t pc0 = seed, pb0 = seed ^ 0xa5a5a5a5u;
+      hashlittle2(aligned.data(), length, &pc0, &pb0);
+      for (std::size_t offset = 1; offset < 4; ++offset) {
+        SCOPED_TRACE(::testing::Message() << "length " << length << ", offset "
+                                          << offset << ", seed " << seed);
+        const PlacedKey moved(bytes.data(), length, offset);
+        EXPECT_EQ(hashlittle(moved.data(), length, seed), little);
+        EXPECT_EQ(hashbig(moved.data(), length, seed), big);
+        uint32_t pc = seed, pb = seed ^ 0xa5a5a5a5u;
+        hashlittle2(moved.data(), length, &pc, &pb);
+        EXPECT_EQ(pc, pc0);
+        EXPECT_EQ(pb, pb0);
+      }
+    }
+  }
+}
+
+TEST(Lookup3Relations, WholeWordKeysMatchHashwordInEachByteOrder) {
+  for (std::size_t n_words = 0; n_words <= 16; ++n_words) {
+    const std::vector<unsigned char> bytes = random_bytes(4 * n_words, 5);
+    const std::vector<uint32_t> little =
+        words_of(bytes.data(), n_words, Order::kLittle);
+    const std::vector<uint32_t> big =
+        words_of(bytes.data(), n_words, Order::kBig);
+    for (uint32_t seed : kSeeds) {
+      SCOPED_TRACE(::testing::Message() << n_words << " words, seed " << seed);
+      EXPECT_EQ(hashlittle(bytes.data(), bytes.size(), seed),
+                hashword(little.data(), n_words, seed));
+      EXPECT_EQ(hashbig(bytes.data(), bytes.size(), seed),
+                hashword(big.data(), n_words, seed));
+
+      uint32_t pc_bytes = seed, pb_bytes = ~seed;
+      uint32_t pc_words = seed, pb_words = ~seed;
+      hashlittle2(bytes.data(), bytes.size(), &pc_bytes, &pb_bytes);
+      hashword2(little.data(), n_words, &pc_words, &pb_words);
+      EXPECT_EQ(pc_bytes, pc_words);
+      EXPECT_EQ(pb_bytes, pb_words);
+    }
+  }
+}
+
+TEST(Lookup3Relations, ZeroSecondarySeedGivesTheOneResultHash) {
+  for (std::size_t length : test_lengths()) {
+    const std::vector<unsigned char> bytes = random_bytes(length, length + 1);
+    const std::vector<uint32_t> words =
+        words_of(bytes.data(), length / 4, Order::kLittle);
+    for (uint32_t seed : kSeeds) {
+      SCOPED_TRACE(::testing::Message()
+                   << "length " << length << ", seed " << seed);
+      uint32_t pc = seed, pb = 0;
+      hashlittle2(bytes.data(), length, &pc, &pb);
+      EXPECT_EQ(pc, hashlittle(bytes.data(), length, seed));
+
+      pc = seed, pb = 0;
+      hashword2(words.data(), words.size(), &pc, &pb);
+      EXPECT_EQ(pc, hashword(words.data(), words.size(), seed));
+    }
+  }
+}
+
+// c is stored before b, so a single word given for both ends holding b.
+TEST(Lookup3Relations, OneWordForBothResultsEndsHoldingTheSecondary) {
+  for (std::size_t length : {0u, 1u, 4u, 12u, 13u, 25u, 64u}) {
+    const std::vector<unsigned char> bytes = random_bytes(length, 11);
+    const std::vector<uint32_t> words =
+        words_of(bytes.data(), length / 4, Order::kLittle);
+    for (uint32_t seed : kSeeds) {
+      SCOPED_TRACE(::testing::Message()
+                   << "length " << length << ", seed " << seed);
+      uint32_t pc = seed, pb = seed;
+      hashlittle2(bytes.data(), length, &pc, &pb);
+      uint32_t shared = seed;
+      hashlittle2(bytes.data(), length, &shared, &shared);
+      EXPECT_EQ(shared, pb);
+
+      pc = seed, pb = seed;
+      hashword2(words.data(), words.size(), &pc, &pb);
+      shared = seed;
+      hashword2(words.data(), words.size(), &shared, &shared);
+      EXPECT_EQ(shared, pb);
+    }
+  }
+}
+
+TEST(Lookup3Relations, EmptyKeyIsNotReadAndGivesTheStartState) {
+  for (uint32_t seed : kSeeds) {
+    EXPECT_EQ(hashword(nullptr, 0, seed), 0xdeadbeefu + seed);
+    EXPECT_EQ(hashlittle(nullptr, 0, seed), 0xdeadbeefu + seed);
+    EXPECT_EQ(hashbig(nullptr, 0, seed), 0xdeadbeefu + seed);
+  }
+}
+
+TEST(Lookup3Relations, EmptyKeyReadsAndWritesBothWords) {
+  const uint32_t pairs[][2] = {{0, 0}, {0, 1}, {7, 0x100}, {0xffffffff, 2}};
+  for (const auto &seeds : pairs) {
+    SCOPED_TRACE(::testing::Message()
+                 << "seeds " << seeds[0] << ", " << seeds[1]);
+    const uint32_t want_pc = 0xdeadbeefu + seeds[0] + seeds[1];
+    const uint32_t want_pb = 0xdeadbeefu + seeds[0];
+    uint32_t pc = seeds[0], pb = seeds[1];
+    hashword2(nullptr, 0, &pc, &pb);
+    EXPECT_EQ(pc, want_pc);
+    EXPECT_EQ(pb, want_pb);
+    pc = seeds[0], pb = seeds[1];
+    hashlittle2(nullptr, 0, &pc, &pb);
+    EXPECT_EQ(pc, want_pc);
+    EXPECT_EQ(pb, want_pb);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Keys at the edges of readable memory: a readable page between two
+// inaccessible ones, so any read past either end of a key faults.
+
+class Lookup3Guarded : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void *map = mmap(nullptr, 3 * page_, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED) << std::strerror(errno);
+    base_ = static_cast<unsigned char *>(map);
+    ASSERT_EQ(mprotect(base_, page_, PROT_NONE), 0) << std::strerror(errno);
+    ASSERT_EQ(mprotect(base_ + 2 * page_, page_, PROT_NONE), 0)
+        << std::strerror(errno);
+    const std::vector<unsigned char> bytes = random_bytes(page_, 17);
+    std::memcpy(readable_begin(), bytes.data(), page_);
+  }
+  void TearDown() override {
+    if (base_ != nullptr) munmap(base_, 3 * page_);
+  }
+
+  unsigned char *readable_begin() const { return base_ + page_; }
+  unsigned char *readable_end() const { return base_ + 2 * page_; }
+
+  // Checks the three byte hashes of the `length` bytes at `key` against the
+  // definition. A read outside the readable page ends the test with a fault.
+  static void expect_byte_hashes(const unsigned char *key, std::size_t length) {
+    const uint32_t seed = static_cast<uint32_t>(length);
+    EXPECT_EQ(hashlittle(key, length, seed),
+              ref_hashbytes(key, length, Order::kLittle, seed).c);
+    EXPECT_EQ(hashbig(key, length, seed),
+              ref_hashbytes(key, length, Order::kBig, seed).c);
+    const State ref = ref_hashbytes(key, length, Order::kLittle, seed, 1);
+    uint32_t pc = seed, pb = 1;
+    hashlittle2(key, length, &pc, &pb);
+    EXPECT_EQ(pc, ref.c);
+    EXPECT_EQ(pb, ref.b);
+  }
+
+  std::size_t page_ = 0;
+  unsigned char *base_ = nullptr;
+};
+
+// The key's end sits on a page boundary, so its start has the remainder
+// (-length) mod 4: the lengths 0..64 give every remainder and every tail.
+TEST_F(Lookup3Guarded, KeyEndingAtUnreadableMemory) {
+  for (std::size_t length = 0; length <= 64; ++length) {
+    SCOPED_TRACE(::testing::Message() << "length " << length);
+    expect_byte_hashes(readable_end() - length, length);
+  }
+}
+
+// Also with the key's end at every remainder: it starts on the boundary.
+TEST_F(Lookup3Guarded, KeyStartingAfterUnreadableMemory) {
+  for (std::size_t length = 0; length <= 64; ++length) {
+    SCOPED_TRACE(::testing::Message() << "length " << length);
+    expect_byte_hashes(readable_begin(), length);
+  }
+}
+
+TEST_F(Lookup3Guarded, WordKeyEndingAtUnreadableMemory) {
+  for (std::size_t n_words = 0; n_words <= 16; ++n_words) {
+    SCOPED_TRACE(::testing::Message() << n_words << " words");
+    const unsigned char *at = readable_end() - 4 * n_words;
+    const std::vector<uint32_t> copy = words_of(at, n_words, Order::kLittle);
+    const uint32_t *k = reinterpret_cast<const uint32_t *>(at);
+    EXPECT_EQ(hashword(k, n_words, 3), ref_hashword(copy, 3).c);
+    const State ref = ref_hashword(copy, 3, 4);
+    uint32_t pc = 3, pb = 4;
+    hashword2(k, n_words, &pc, &pb);
+    EXPECT_EQ(pc, ref.c);
+    EXPECT_EQ(pb, ref.b);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Keys longer than 2^32 bytes. Only the length modulo 2^32 enters the start
+// state, but the walk must cover every byte. The key is a read-only zero
+// mapping, which costs address space but no memory. These tests carry the
+// CTest label `large`.
+
+class Lookup3Large : public ::testing::Test {
+ protected:
+  // 2^32 + 12 bytes: the same start state as a 12-byte key.
+  static constexpr std::size_t kLength = (std::size_t{1} << 32) + 12;
+
+  void SetUp() override {
+    void *map = mmap(nullptr, kLength, PROT_READ,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (map == MAP_FAILED) {
+      GTEST_SKIP() << "cannot map " << kLength
+                   << " bytes of zeros: " << std::strerror(errno);
+    }
+    zeros_ = static_cast<const unsigned char *>(map);
+  }
+  void TearDown() override {
+    if (zeros_ != nullptr) munmap(const_cast<unsigned char *>(zeros_), kLength);
+  }
+
+  const unsigned char *zeros_ = nullptr;
+};
+
+TEST_F(Lookup3Large, ZeroKeyBeyond4GiBIsHashedOverAllItsBytes) {
+  const unsigned char twelve_zeros[12] = {};
+  const uint32_t long_key = hashlittle(zeros_, kLength, 0);
+  EXPECT_NE(long_key, hashlittle(twelve_zeros, 12, 0));
+
+  // The same key as 2^30 + 3 zero words, walked by the word loop: for whole
+  // words the two functions agree.
+  EXPECT_EQ(long_key, hashword(reinterpret_cast<const uint32_t *>(zeros_),
+                               kLength / 4, 0));
+}
+
+}  // namespace
