@@ -15,6 +15,7 @@
 
 #include "tessera/fileset.h"
 #include "tessera/lookup3.h"
+#include "tessera/string_utils.h"
 #include "tessera/vlong.h"
 
 namespace {
@@ -112,12 +113,34 @@ void show_hashes() {
       hashword(words, 4, 0), hashlittle(bytes, sizeof bytes, 0));
 }
 
+void print_fields(const std::vector<std::string> &fields) {
+  std::printf("%zu fields:", fields.size());
+  for (const std::string &f : fields) std::printf(" [%s]", f.c_str());
+  std::printf("\n");
+}
+
+void show_tokenizer() {
+  std::printf("== tokenizer\n");
+  const std::string line = "name,age;;city,";
+  std::printf("\"%s\" split at \",;\"\n", line.c_str());
+  std::printf("  keep empty, shown as -: ");
+  print_fields(tokenize(line, ",;", false, "-"));
+  std::printf("  trim empty:             ");
+  print_fields(tokenize(line, ",;", true));
+  try {
+    tokenize("", ",");
+  } catch (const char *what) {
+    std::printf("  empty text throws:      \"%s\"\n", what);
+  }
+}
+
 }  // namespace
 
 // Usage: tour [directory [prefix]]
 int main(int argc, char **argv) {
   show_codec();
   show_hashes();
+  show_tokenizer();
   show_file_set(argc, argv);
   return 0;
 }
