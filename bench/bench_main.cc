@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "bench_util.h"
@@ -32,6 +33,19 @@ double time_add_chain(std::uint64_t rounds) {
   benchmark::DoNotOptimize(acc);
   const auto stop = std::chrono::steady_clock::now();
   return std::chrono::duration<double>(stop - start).count();
+}
+
+// The processor's model name as the kernel reports it.
+std::string cpu_model() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line)) {
+    if (line.rfind("model name", 0) == 0) {
+      const auto colon = line.find(':');
+      if (colon != std::string::npos) return line.substr(colon + 2);
+    }
+  }
+  return "unknown";
 }
 
 }  // namespace
@@ -65,6 +79,7 @@ double tsc_hz() {
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::AddCustomContext("cpu_model", tessera_bench::cpu_model());
   char text[64];
   std::snprintf(text, sizeof text, "%.3f GHz", tessera_bench::core_hz() / 1e9);
   benchmark::AddCustomContext("core_clock",

@@ -48,7 +48,7 @@ std::string make_text(std::size_t fields, int longest) {
 }
 
 const std::string &line() {
-  static const std::string text = make_text(20, 14);
+  static const std::string text = make_text(20, 15);
   return text;
 }
 const std::string &long_text() {
