@@ -15,6 +15,8 @@ HASH_SIZES = [4, 8, 16, 32, 64, 256, 4096, 1 << 20]
 # row of the mix, one for adding the block's last word), whatever the width
 # of the machine.
 HASH_LIMIT = 12 / 13
+# Coefficient of variation of each case over its repetitions, when reported.
+CV = {}
 
 
 def load(path):
@@ -25,6 +27,9 @@ def load(path):
         name = b.get("run_name", b["name"])
         if b.get("error_occurred"):
             errors[name] = b.get("error_message", "error")
+            continue
+        if b.get("aggregate_name") == "cv":
+            CV[name] = b["real_time"]
             continue
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
@@ -131,6 +136,7 @@ def hash_tables(m, out, dat_path):
     out.append(rule)
     rows = []
     worst_offset, worst_limit = 0.0, 1e9
+    worst_offset_case = worst_limit_case = None
     for size in HASH_SIZES:
         row = f"| {size if size < 4096 else str(size // 1024) + ' KiB'} |"
         dat = [str(size)]
@@ -141,10 +147,14 @@ def hash_tables(m, out, dat_path):
                 dat += ["?"] * 4
                 continue
             slow = max(x["ns"] for x in at[1:] if x) / at[0]["ns"]
-            worst_offset = max(worst_offset, slow)
+            if slow > worst_offset:
+                worst_offset, worst_offset_case = slow, f"hash/{f}/{size}/"
             bpc = at[0]["bytes_per_cycle"]
             if size >= 4096:
-                worst_limit = min(worst_limit, min(x["bytes_per_cycle"] for x in at if x))
+                for off, x in enumerate(at):
+                    if x and x["bytes_per_cycle"] < worst_limit:
+                        worst_limit = x["bytes_per_cycle"]
+                        worst_limit_case = f"hash/{f}/{size}/{off}"
             row += f" {fmt_time(at[0]['ns'])} | {bpc:.3f} | {slow:.3f} |"
             dat += [f"{x['bytes_per_cycle']:.4f}" if x else "?" for x in at]
         for f in ("hashword", "XXH32", "XXH3_64bits"):
@@ -162,7 +172,15 @@ def hash_tables(m, out, dat_path):
                f"(target <= 1.05: {met(worst_offset <= 1.05)}). Lowest throughput at "
                f"4 KiB and above, any function and offset: {worst_limit:.3f} bytes/cycle, "
                f"{worst_limit / HASH_LIMIT:.1%} of the chain's limit "
-               f"(target >= 95%: {met(worst_limit >= 0.95 * HASH_LIMIT)}).\n")
+               f"(target >= 95%: {met(worst_limit >= 0.95 * HASH_LIMIT)}).")
+    if worst_offset_case:
+        spread = max(CV.get(worst_offset_case + str(o), 0) for o in range(4))
+        out.append(f"The slowest offset ratio is at `{worst_offset_case}*`, whose "
+                   f"repetitions spread by up to {spread:.1%} (coefficient of "
+                   f"variation); the slowest long-key case is `{worst_limit_case}`, "
+                   f"spread {CV.get(worst_limit_case, 0):.1%}. Where the spread "
+                   f"exceeds the 5% tolerance the run cannot tell the offsets apart.")
+    out.append("")
     with open(dat_path, "w") as f:
         cols = [f"{fn}/{off}" for fn in funcs for off in range(4)]
         cols += ["hashword/0", "XXH32/0", "XXH3_64bits/0"]

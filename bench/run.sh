@@ -22,6 +22,7 @@ out=build/bench/results.json
 build/bench/bench/tessera_bench \
   --benchmark_repetitions="${REPETITIONS:-5}" \
   --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true \
   --benchmark_min_time="${MIN_TIME:-0.2}" \
   --benchmark_out="$out" --benchmark_out_format=json "$@"
 
