@@ -1,6 +1,6 @@
 // Copyright 2026 The tessera Authors.
 //
-// Helpers shared by the benchmark sources: the seeded random source every
+// Shared by the benchmark sources: the seeded random source every
 // input is drawn from, the core-clock calibration behind the bytes-per-cycle
 // figures, and the check that a peer agrees with tessera before either is
 // timed.
