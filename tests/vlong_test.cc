@@ -112,6 +112,24 @@ TEST_P(VlongEncoding, WritesExactBytesIntoExactRoom) {
   EXPECT_EQ(left, 0);
 }
 
+TEST_P(VlongEncoding, AmpleRoomStoresNothingPastTheEncoding) {
+  // With room for the longest encoding and more, the bytes after this one
+  // keep their old contents.
+  const auto expected = parse_hex(GetParam().hex);
+  for (std::size_t extra : {1, 8, 16}) {
+    ExactBuffer buf(expected.size() + extra);
+    char *cursor = buf.data.get();
+    int left = static_cast<int>(buf.size);
+
+    ASSERT_EQ(write_vlong(&cursor, &left, GetParam().value), 0);
+    auto want = expected;
+    want.resize(buf.size, static_cast<unsigned char>(kSentinel));
+    EXPECT_EQ(buf.bytes(), want) << "extra " << extra;
+    EXPECT_EQ(cursor, buf.data.get() + expected.size());
+    EXPECT_EQ(left, static_cast<int>(extra));
+  }
+}
+
 TEST_P(VlongEncoding, WriteOneByteShortFailsAndLeavesOnlyTheHeader) {
   const auto expected = parse_hex(GetParam().hex);
   ExactBuffer buf(expected.size() - 1);

@@ -1,0 +1,166 @@
+// Copyright 2026 The tessera Authors.
+//
+// The lookup3 functions over keys of 4 bytes to 1 MiB, each at the four
+// address offsets 0..3 from a 64-byte boundary, with xxHash's XXH32 and
+// XXH3_64bits at the same sizes as a reference point: they are other
+// functions with other values, shown for scale, not as a peer to agree with.
+//
+// Before timing, every case checks what must agree: the value at offsets 1-3
+// equals the value at offset 0 for the same bytes; hashlittle over 4n bytes
+// equals hashword over the n little-endian words; hashlittle2 with a zero
+// secondary seed gives hashlittle's value. hashword takes an array of words,
+// which is aligned by its type, so it runs at offset 0 only.
+//
+// Besides bytes per second, each case reports bytes_per_cycle: throughput
+// divided by the core clock measured at start-up (see bench_main.cc).
+
+#include <benchmark/benchmark.h>
+#include <tessera/lookup3.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+
+#ifdef TESSERA_BENCH_HAVE_XXHASH
+#include <xxhash.h>
+#endif
+
+namespace {
+
+constexpr std::size_t kSizes[] = {4, 8, 16, 32, 64, 256, 4096, 1 << 20};
+constexpr std::size_t kAlign = 64;
+
+// The same random key bytes, copied to offsets 0..3 of four 64-byte-aligned
+// blocks, so that every offset hashes identical bytes.
+class Keys {
+ public:
+  explicit Keys(std::size_t size) : size_(size) {
+    auto rng = tessera_bench::seeded_rng(size);
+    std::vector<unsigned char> bytes(size);
+    for (auto &b : bytes) b = static_cast<unsigned char>(rng());
+    for (int off = 0; off < 4; ++off) {
+      storage_[off].reset(
+          new (std::align_val_t{kAlign}) unsigned char[size + kAlign]);
+      std::memcpy(at(off), bytes.data(), size);
+    }
+  }
+  unsigned char *at(int offset) const {
+    return storage_[offset].get() + offset;
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  struct AlignedDelete {
+    void operator()(unsigned char *p) const {
+      ::operator delete[](p, std::align_val_t{kAlign});
+    }
+  };
+  std::size_t size_;
+  std::unique_ptr<unsigned char[], AlignedDelete> storage_[4];
+};
+
+const Keys &keys(std::size_t size) {
+  static std::vector<std::unique_ptr<Keys>> all;
+  for (const auto &k : all) {
+    if (k->size() == size) return *k;
+  }
+  all.push_back(std::make_unique<Keys>(size));
+  return *all.back();
+}
+
+constexpr std::uint32_t kSeed = 0x9747b28c;
+
+std::uint32_t run_hashlittle(const void *p, std::size_t n) {
+  return hashlittle(p, n, kSeed);
+}
+std::uint32_t run_hashlittle2(const void *p, std::size_t n) {
+  std::uint32_t pc = kSeed, pb = 0;
+  hashlittle2(p, n, &pc, &pb);
+  return pc ^ pb;
+}
+std::uint32_t run_hashbig(const void *p, std::size_t n) {
+  return hashbig(p, n, kSeed);
+}
+std::uint32_t run_hashword(const void *p, std::size_t n) {
+  return hashword(static_cast<const std::uint32_t *>(p), n / 4, kSeed);
+}
+#ifdef TESSERA_BENCH_HAVE_XXHASH
+std::uint32_t run_xxh32(const void *p, std::size_t n) {
+  return XXH32(p, n, kSeed);
+}
+std::uint32_t run_xxh3(const void *p, std::size_t n) {
+  return static_cast<std::uint32_t>(XXH3_64bits(p, n));
+}
+#endif
+
+using Hash = std::uint32_t (*)(const void *, std::size_t);
+
+// The agreements listed in the file comment, for one size.
+bool consistent(Hash hash, const Keys &k) {
+  const std::uint32_t at0 = hash(k.at(0), k.size());
+  for (int off = 1; off < 4; ++off) {
+    if (hash(k.at(off), k.size()) != at0) return false;
+  }
+  if (hash == run_hashlittle) {
+    std::vector<std::uint32_t> words(k.size() / 4);
+    std::memcpy(words.data(), k.at(0), words.size() * 4);  // little-endian host
+    std::uint32_t pc = kSeed, pb = 0;
+    hashlittle2(k.at(1), k.size(), &pc, &pb);
+    return hashword(words.data(), words.size(), kSeed) == at0 && pc == at0;
+  }
+  return true;
+}
+
+void bench_hash(benchmark::State &state, Hash hash, std::size_t size,
+                int offset) {
+  const Keys &k = keys(size);
+  if (!tessera_bench::agree(state, consistent(hash, k),
+                            "values differ across offsets or variants")) {
+    return;
+  }
+  const unsigned char *key = k.at(offset);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(hash(key, size));
+  }
+  const double bytes = static_cast<double>(state.iterations()) * size;
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["bytes_per_cycle"] = benchmark::Counter(
+      bytes / tessera_bench::core_hz(), benchmark::Counter::kIsRate);
+}
+
+// Names read hash/<function>/<size>/<offset>.
+const bool registered = [] {
+  struct Named {
+    const char *name;
+    Hash hash;
+    bool every_offset;
+  };
+  const std::vector<Named> functions = {
+      {"hashlittle", run_hashlittle, true},
+      {"hashlittle2", run_hashlittle2, true},
+      {"hashbig", run_hashbig, true},
+      {"hashword", run_hashword, false},
+#ifdef TESSERA_BENCH_HAVE_XXHASH
+      {"XXH32", run_xxh32, false},
+      {"XXH3_64bits", run_xxh3, false},
+#endif
+  };
+  for (const Named &f : functions) {
+    for (std::size_t size : kSizes) {
+      for (int off = 0; off < (f.every_offset ? 4 : 1); ++off) {
+        const std::string name = std::string("hash/") + f.name + "/" +
+                                 std::to_string(size) + "/" +
+                                 std::to_string(off);
+        benchmark::RegisterBenchmark(name.c_str(), bench_hash, f.hash, size,
+                                     off);
+      }
+    }
+  }
+  return true;
+}();
+
+}  // namespace

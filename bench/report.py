@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""Turns a tessera_bench JSON run into bench/results.md and the hash plot data.
+
+Usage: report.py RESULTS.json RESULTS.md HASH.dat
+
+Every figure is the median of the run's repetitions (real time). Ratios are
+peer time / tessera time, so above 1 means tessera is faster.
+"""
+import json
+import sys
+
+SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+HASH_SIZES = [4, 8, 16, 32, 64, 256, 4096, 1 << 20]
+# Each 12-byte block costs 13 dependent steps of the mixing chain (two per
+# row of the mix, one for adding the block's last word), whatever the width
+# of the machine.
+HASH_LIMIT = 12 / 13
+# Coefficient of variation of each case over its repetitions, when reported.
+CV = {}
+
+
+def load(path):
+    with open(path) as f:
+        run = json.load(f)
+    medians, errors = {}, {}
+    for b in run["benchmarks"]:
+        name = b.get("run_name", b["name"])
+        if b.get("error_occurred"):
+            errors[name] = b.get("error_message", "error")
+            continue
+        if b.get("aggregate_name") == "cv":
+            CV[name] = b["real_time"]
+            continue
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        b["ns"] = b["real_time"] * SCALE[b["time_unit"]]
+        medians[name] = b
+    return run["context"], medians, errors
+
+
+def fmt_time(ns):
+    if ns is None:
+        return "-"
+    for unit, div in (("ms", 1e6), ("µs", 1e3)):
+        if ns >= div:
+            return f"{ns / div:.2f} {unit}"
+    return f"{ns:.2f} ns"
+
+
+def ratio(peer, mine):
+    return f"{peer / mine:.2f}" if peer and mine else "-"
+
+
+def met(ok):
+    return "yes" if ok else "**no**"
+
+
+def vlong_table(m, out):
+    out.append("### vlong codec (1,000,000 values; time per value)\n")
+    out.append("| Case | tessera | protobuf varint+zigzag | protobuf / tessera | Target |")
+    out.append("|---|---|---|---|---|")
+    targets = {("read", "mixed"): 1.5, ("write", "mixed"): 1.0}
+    for op in ("write", "read"):
+        for inp in ("mixed", "one_byte", "nine_byte"):
+            t = m.get(f"vlong/{op}/{inp}/tessera")
+            p = m.get(f"vlong/{op}/{inp}/protobuf")
+            if not t:
+                continue
+            tn = t["ns"] / 1e6
+            pn = p["ns"] / 1e6 if p else None
+            goal = targets.get((op, inp))
+            goal_text = "-"
+            if goal and pn:
+                goal_text = f">= {goal:g}: {met(pn / tn >= goal)}"
+            out.append(f"| {op} {inp} | {fmt_time(tn)} | {fmt_time(pn)} | "
+                       f"{ratio(pn, tn)} | {goal_text} |")
+    out.append("")
+
+
+def tokenize_table(m, out):
+    out.append("### tokenize (delimiters `,;`, into `std::vector<std::string>`)\n")
+    out.append("| Case | tessera | absl::StrSplit | boost::split | absl / tessera | boost / tessera | Target (absl / tessera >= 1.5) |")
+    out.append("|---|---|---|---|---|---|---|")
+    for text, label in (("line_20_fields", "20-field line"),
+                        ("text_200k_fields", "200,000-field text")):
+        for mode in ("keep", "trim"):
+            base = f"tokenize/{text}/{mode}/"
+            t, a, b = (m.get(base + x) for x in ("tessera", "absl", "boost"))
+            if not t:
+                continue
+            size = t.get("text_bytes")
+            head = f"{label} ({size / 1e6:.1f} MB)" if size and size > 1e5 else \
+                f"{label} ({size:.0f} bytes)" if size else label
+            an, bn = (x["ns"] if x else None for x in (a, b))
+            goal = met(an / t["ns"] >= 1.5) if an else "-"
+            out.append(f"| {head}, {'trim' if mode == 'trim' else 'keep empty'} | "
+                       f"{fmt_time(t['ns'])} | {fmt_time(an)} | {fmt_time(bn)} | "
+                       f"{ratio(an, t['ns'])} | {ratio(bn, t['ns'])} | {goal} |")
+    out.append("")
+
+
+def fileset_table(m, out):
+    out.append("### File sets (one `read_dir` of a directory of 100,000 entries)\n")
+    out.append("| Case | tessera | std::filesystem | readdir loop | std::filesystem / tessera | loop / tessera | Target (> 1; >= 0.91) |")
+    out.append("|---|---|---|---|---|---|---|")
+    for case, label in (("prefix_10pct", "prefix matching 10%"),
+                        ("empty_prefix", "empty prefix (all)")):
+        base = f"fileset/{case}/"
+        t, f, r = (m.get(base + x) for x in ("tessera", "std_filesystem", "readdir_loop"))
+        if not t:
+            continue
+        fn, rn = (x["ns"] if x else None for x in (f, r))
+        goal = "-"
+        if fn and rn:
+            goal = met(fn / t["ns"] > 1 and rn / t["ns"] >= 1 / 1.1)
+        out.append(f"| {label} | {fmt_time(t['ns'])} | {fmt_time(fn)} | {fmt_time(rn)} | "
+                   f"{ratio(fn, t['ns'])} | {ratio(rn, t['ns'])} | {goal} |")
+    out.append("")
+
+
+def hash_tables(m, out, dat_path):
+    funcs = ["hashlittle", "hashlittle2", "hashbig"]
+    out.append("### lookup3 hashes (time per call at offset 0; bytes per core cycle)\n")
+    out.append(f"The mixing chain limits long keys to 12 bytes per 13 cycles "
+               f"({HASH_LIMIT:.3f} bytes/cycle). Offset columns: the slowest of "
+               f"offsets 1-3 relative to offset 0 (target <= 1.05). XXH32 and "
+               f"XXH3_64bits are other functions, shown for scale.\n")
+    head = "| Size |"
+    rule = "|---|"
+    for f in funcs:
+        head += f" {f} | B/cycle | offsets |"
+        rule += "---|---|---|"
+    head += " hashword | B/cycle | XXH32 | XXH3_64bits |"
+    rule += "---|---|---|---|"
+    out.append(head)
+    out.append(rule)
+    rows = []
+    worst_offset, worst_limit = 0.0, 1e9
+    worst_offset_case = worst_limit_case = None
+    for size in HASH_SIZES:
+        row = f"| {size if size < 4096 else str(size // 1024) + ' KiB'} |"
+        dat = [str(size)]
+        for f in funcs:
+            at = [m.get(f"hash/{f}/{size}/{off}") for off in range(4)]
+            if not at[0]:
+                row += " - | - | - |"
+                dat += ["?"] * 4
+                continue
+            slow = max(x["ns"] for x in at[1:] if x) / at[0]["ns"]
+            if slow > worst_offset:
+                worst_offset, worst_offset_case = slow, f"hash/{f}/{size}/"
+            bpc = at[0]["bytes_per_cycle"]
+            if size >= 4096:
+                for off, x in enumerate(at):
+                    if x and x["bytes_per_cycle"] < worst_limit:
+                        worst_limit = x["bytes_per_cycle"]
+                        worst_limit_case = f"hash/{f}/{size}/{off}"
+            row += f" {fmt_time(at[0]['ns'])} | {bpc:.3f} | {slow:.3f} |"
+            dat += [f"{x['bytes_per_cycle']:.4f}" if x else "?" for x in at]
+        for f in ("hashword", "XXH32", "XXH3_64bits"):
+            x = m.get(f"hash/{f}/{size}/0")
+            if f == "hashword":
+                row += (f" {fmt_time(x['ns'])} | {x['bytes_per_cycle']:.3f} |" if x
+                        else " - | - |")
+            else:
+                row += f" {fmt_time(x['ns']) if x else '-'} |"
+            dat.append(f"{x['bytes_per_cycle']:.4f}" if x else "?")
+        out.append(row)
+        rows.append(" ".join(dat))
+    out.append("")
+    out.append(f"Slowest offset 1-3 against offset 0, any size: {worst_offset:.3f} "
+               f"(target <= 1.05: {met(worst_offset <= 1.05)}). Lowest throughput at "
+               f"4 KiB and above, any function and offset: {worst_limit:.3f} bytes/cycle, "
+               f"{worst_limit / HASH_LIMIT:.1%} of the chain's limit "
+               f"(target >= 95%: {met(worst_limit >= 0.95 * HASH_LIMIT)}).")
+    if worst_offset_case:
+        spread = max(CV.get(worst_offset_case + str(o), 0) for o in range(4))
+        out.append(f"The slowest offset ratio is at `{worst_offset_case}*`, whose "
+                   f"repetitions spread by up to {spread:.1%} (coefficient of "
+                   f"variation); the slowest long-key case is `{worst_limit_case}`, "
+                   f"spread {CV.get(worst_limit_case, 0):.1%}. Where the spread "
+                   f"exceeds the 5% tolerance the run cannot tell the offsets apart.")
+    out.append("")
+    with open(dat_path, "w") as f:
+        cols = [f"{fn}/{off}" for fn in funcs for off in range(4)]
+        cols += ["hashword/0", "XXH32/0", "XXH3_64bits/0"]
+        f.write("# size " + " ".join(cols) + "\n")
+        f.write("\n".join(rows) + "\n")
+
+
+def main():
+    src, md_path, dat_path = sys.argv[1:4]
+    ctx, m, errors = load(src)
+    out = ["# tessera benchmark results", ""]
+    out.append(f"Machine: {ctx.get('cpu_model', '?')}, {ctx.get('num_cpus', '?')} CPUs; "
+               f"core clock {ctx.get('core_clock', '?').split(' (')[0]} measured by a "
+               f"dependent-add chain (one add per cycle), TSC "
+               f"{ctx.get('tsc_clock', '?').split(' (')[0]}. Built with the `bench` "
+               f"preset (Release); {ctx.get('date', '')}.")
+    out.append("Medians of repetitions, real time. Ratios are peer time / tessera "
+               "time: above 1, tessera is faster.\n")
+    vlong_table(m, out)
+    hash_tables(m, out, dat_path)
+    tokenize_table(m, out)
+    fileset_table(m, out)
+    if errors:
+        out.append("### Cases that did not run\n")
+        for name, msg in sorted(errors.items()):
+            out.append(f"- `{name}`: {msg}")
+        out.append("")
+    with open(md_path, "w") as f:
+        f.write("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the bench preset, runs tessera_bench with repetitions and writes
+# bench/results.md (medians and ratios) and bench/hash_throughput.png.
+# Needs CMake, Ninja, a C++17 compiler, Google Benchmark (libbenchmark-dev),
+# python3 and gnuplot (gnuplot-nox); the peers are optional:
+#   libprotobuf-dev libabsl-dev libboost-dev libxxhash-dev
+# Extra arguments go to tessera_bench, e.g. --benchmark_filter=vlong.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+missing=()
+for tool in cmake ninja python3 gnuplot; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+if ((${#missing[@]})); then
+  echo "bench/run.sh: missing: ${missing[*]} (nothing is installed by this script)" >&2
+  exit 1
+fi
+
+cmake --workflow --preset bench
+out=build/bench/results.json
+build/bench/bench/tessera_bench \
+  --benchmark_repetitions="${REPETITIONS:-5}" \
+  --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time="${MIN_TIME:-0.2}" \
+  --benchmark_out="$out" --benchmark_out_format=json "$@"
+
+python3 bench/report.py "$out" bench/results.md build/bench/hash_throughput.dat
+gnuplot -e "data='build/bench/hash_throughput.dat'; out='bench/hash_throughput.png'" \
+  bench/hash_throughput.gp
+echo "wrote bench/results.md and bench/hash_throughput.png"

@@ -1,0 +1,224 @@
+// Copyright 2026 The tessera Authors.
+//
+// The vlong codec next to protobuf's varints with zigzag, the usual choice
+// for compact signed integers. Three inputs of one million values each:
+//
+//   mixed      50% in -112..127, 30% 16-bit, 15% 32-bit, 5% full 64-bit
+//              magnitudes, random signs, in random order;
+//   one_byte   every value in -112..127 (one byte each in tessera's format,
+//              one or two after zigzag);
+//   nine_byte  every value needs eight payload bytes (nine in tessera's
+//              format, nine or ten in protobuf's).
+//
+// Before timing, both encoders' outputs are decoded and must give back the
+// input values in order. Times are per value (items_per_second).
+
+#include <benchmark/benchmark.h>
+#include <tessera/vlong.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+
+#ifdef TESSERA_BENCH_HAVE_PROTOBUF
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/wire_format_lite.h>
+#endif
+
+namespace {
+
+constexpr std::size_t kValues = 1'000'000;
+constexpr std::size_t kMaxEncoded = 10;  // the longer of the two formats
+
+enum class Input { kMixed, kOneByte, kNineByte };
+
+std::vector<long> make_values(Input input) {
+  auto rng = tessera_bench::seeded_rng(static_cast<std::uint64_t>(input) + 1);
+  std::uniform_int_distribution<long> one_byte(-112, 127);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  auto signed_magnitude = [&](std::uint64_t lo, std::uint64_t hi) {
+    const std::uint64_t m =
+        std::uniform_int_distribution<std::uint64_t>(lo, hi)(rng);
+    return (bits(rng) & 1) ? -static_cast<long>(m) : static_cast<long>(m);
+  };
+  std::vector<long> values(kValues);
+  for (long &v : values) {
+    switch (input) {
+      case Input::kOneByte:
+        v = one_byte(rng);
+        break;
+      case Input::kNineByte:
+        // Magnitude at least 2^56: the top byte of v is neither 00 nor FF.
+        do {
+          v = static_cast<long>(bits(rng));
+        } while ((v >> 56) == 0 || (v >> 56) == -1);
+        break;
+      case Input::kMixed: {
+        const int pick = static_cast<int>(bits(rng) % 100);
+        if (pick < 50) {
+          v = one_byte(rng);
+        } else if (pick < 80) {
+          v = signed_magnitude(1u << 7, (1u << 16) - 1);
+        } else if (pick < 95) {
+          v = signed_magnitude(1u << 16, (1ULL << 32) - 1);
+        } else {
+          v = static_cast<long>(bits(rng));
+        }
+        break;
+      }
+    }
+  }
+  return values;
+}
+
+const char *input_name(Input input) {
+  switch (input) {
+    case Input::kMixed:
+      return "mixed";
+    case Input::kOneByte:
+      return "one_byte";
+    case Input::kNineByte:
+      return "nine_byte";
+  }
+  return "";
+}
+
+// ---- tessera -----------------------------------------------------------
+
+std::size_t tessera_encode(const std::vector<long> &values, char *out) {
+  char *p = out;
+  int room = static_cast<int>(values.size() * kMaxEncoded);
+  for (long v : values) {
+    if (write_vlong(&p, &room, v) != 0) break;
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+// Decodes up to `count` values; returns how many were read.
+std::size_t tessera_decode(const char *in, std::size_t size, std::size_t count,
+                           long *values) {
+  char *p = const_cast<char *>(in);
+  int left = static_cast<int>(size);
+  std::size_t k = 0;
+  for (; k < count; ++k) {
+    if (read_vlong(&p, &left, &values[k]) != 0) break;
+  }
+  return k;
+}
+
+// ---- protobuf ----------------------------------------------------------
+
+#ifdef TESSERA_BENCH_HAVE_PROTOBUF
+using google::protobuf::internal::WireFormatLite;
+using google::protobuf::io::CodedInputStream;
+using google::protobuf::io::CodedOutputStream;
+
+std::size_t protobuf_encode(const std::vector<long> &values, char *out) {
+  auto *p = reinterpret_cast<std::uint8_t *>(out);
+  for (long v : values) {
+    p = CodedOutputStream::WriteVarint64ToArray(
+        WireFormatLite::ZigZagEncode64(v), p);
+  }
+  return static_cast<std::size_t>(p - reinterpret_cast<std::uint8_t *>(out));
+}
+
+std::size_t protobuf_decode(const char *in, std::size_t size, std::size_t count,
+                            long *values) {
+  CodedInputStream stream(reinterpret_cast<const std::uint8_t *>(in),
+                          static_cast<int>(size));
+  std::size_t k = 0;
+  for (; k < count; ++k) {
+    std::uint64_t raw;
+    if (!stream.ReadVarint64(&raw)) break;
+    values[k] = WireFormatLite::ZigZagDecode64(raw);
+  }
+  return k;
+}
+#endif
+
+// ---- shared fixture ----------------------------------------------------
+
+using Encoder = std::size_t (*)(const std::vector<long> &, char *);
+using Decoder = std::size_t (*)(const char *, std::size_t, std::size_t, long *);
+
+// Encodes with `encode`, decodes with `decode` and compares with the input:
+// both peers must give back exactly the values they were given.
+bool round_trips(const std::vector<long> &values, Encoder encode,
+                 Decoder decode) {
+  std::vector<char> bytes(values.size() * kMaxEncoded);
+  const std::size_t size = encode(values, bytes.data());
+  std::vector<long> back(values.size() + 1);
+  const std::size_t n = decode(bytes.data(), size, back.size(), back.data());
+  return n == values.size() &&
+         std::equal(values.begin(), values.end(), back.begin());
+}
+
+void bench_write(benchmark::State &state, Input input, Encoder encode,
+                 Decoder decode) {
+  const std::vector<long> values = make_values(input);
+  if (!tessera_bench::agree(state, round_trips(values, encode, decode),
+                            "round trip")) {
+    return;
+  }
+  std::vector<char> bytes(values.size() * kMaxEncoded);
+  std::size_t size = 0;
+  for (auto _ : state) {
+    size = encode(values, bytes.data());
+    benchmark::DoNotOptimize(bytes.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(
+      static_cast<std::int64_t>(state.iterations() * values.size()));
+  state.counters["bytes_per_value"] =
+      static_cast<double>(size) / static_cast<double>(values.size());
+}
+
+void bench_read(benchmark::State &state, Input input, Encoder encode,
+                Decoder decode) {
+  const std::vector<long> values = make_values(input);
+  if (!tessera_bench::agree(state, round_trips(values, encode, decode),
+                            "round trip")) {
+    return;
+  }
+  std::vector<char> bytes(values.size() * kMaxEncoded);
+  const std::size_t size = encode(values, bytes.data());
+  std::vector<long> back(values.size());
+  for (auto _ : state) {
+    const std::size_t n =
+        decode(bytes.data(), size, values.size(), back.data());
+    benchmark::DoNotOptimize(n);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(
+      static_cast<std::int64_t>(state.iterations() * values.size()));
+  state.counters["bytes_per_value"] =
+      static_cast<double>(size) / static_cast<double>(values.size());
+}
+
+// Names read vlong/<operation>/<input>/<implementation>; the report pairs
+// the implementations of each case.
+const bool registered = [] {
+  for (Input input : {Input::kMixed, Input::kOneByte, Input::kNineByte}) {
+    const std::string in = input_name(input);
+    benchmark::RegisterBenchmark(("vlong/write/" + in + "/tessera").c_str(),
+                                 bench_write, input, tessera_encode,
+                                 tessera_decode);
+    benchmark::RegisterBenchmark(("vlong/read/" + in + "/tessera").c_str(),
+                                 bench_read, input, tessera_encode,
+                                 tessera_decode);
+#ifdef TESSERA_BENCH_HAVE_PROTOBUF
+    benchmark::RegisterBenchmark(("vlong/write/" + in + "/protobuf").c_str(),
+                                 bench_write, input, protobuf_encode,
+                                 protobuf_decode);
+    benchmark::RegisterBenchmark(("vlong/read/" + in + "/protobuf").c_str(),
+                                 bench_read, input, protobuf_encode,
+                                 protobuf_decode);
+#endif
+  }
+  return true;
+}();
+
+}  // namespace

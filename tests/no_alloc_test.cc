@@ -1,0 +1,96 @@
+// Copyright 2026 The tessera Authors.
+//
+// The codec and the hashes never allocate. This executable replaces the
+// global allocation functions with counting ones; the library's calls to
+// them would resolve here at run time and be counted.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tessera/lookup3.h"
+#include "tessera/vlong.h"
+
+namespace {
+
+long allocations = 0;
+
+void *counted(std::size_t size) {
+  ++allocations;
+  void *p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+void *operator new(std::size_t size) { return counted(size); }
+void *operator new[](std::size_t size) { return counted(size); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+TEST(NoAllocation, TheCounterSeesAllocations) {
+  // Without this the tests below could pass with a counter that counts
+  // nothing.
+  const long before = allocations;
+  const std::string text(100, 'x');  // too long for the in-place buffer
+  EXPECT_EQ(allocations - before, 1);
+  EXPECT_EQ(text[99], 'x');
+}
+
+TEST(NoAllocation, CodecWritesAndReadsWithoutAllocating) {
+  std::mt19937_64 rng(7);
+  std::vector<long> values(4096);
+  for (long &v : values) v = static_cast<long>(rng()) >> (rng() % 64);
+  std::vector<char> buf(values.size() * 9 + 1);
+  long sum = 0;
+
+  const long before = allocations;
+  char *out = buf.data();
+  int room = static_cast<int>(buf.size());
+  for (long v : values) ASSERT_EQ(write_vlong(&out, &room, v), 0);
+  char *tight = buf.data();
+  int zero = 0;
+  EXPECT_EQ(write_vlong(&tight, &zero, 1), -1);
+  char *in = buf.data();
+  int avail = static_cast<int>(out - buf.data());
+  long v;
+  while (read_vlong(&in, &avail, &v) == 0) sum += v;
+  EXPECT_EQ(allocations - before, 0);
+  EXPECT_EQ(avail, 0);
+  (void)sum;
+}
+
+TEST(NoAllocation, HashesDoNotAllocate) {
+  std::vector<std::uint32_t> words(1024 + 1, 0x9e3779b9u);
+  const auto *bytes = reinterpret_cast<const unsigned char *>(words.data());
+  std::uint32_t mix = 0;
+
+  const long before = allocations;
+  for (std::size_t n : {0, 1, 3, 4, 12, 13, 24, 25, 100, 4096}) {
+    for (int offset = 0; offset < 4; ++offset) {
+      mix ^= hashlittle(bytes + offset, n, mix);
+      mix ^= hashbig(bytes + offset, n, mix);
+      std::uint32_t pc = mix, pb = 1;
+      hashlittle2(bytes + offset, n, &pc, &pb);
+      mix ^= pc ^ pb;
+    }
+    mix ^= hashword(words.data(), n / 4, mix);
+    std::uint32_t pc = mix, pb = 2;
+    hashword2(words.data(), n / 4, &pc, &pb);
+    mix ^= pc ^ pb;
+  }
+  EXPECT_EQ(allocations - before, 0);
+  (void)mix;
+}
+
+}  // namespace
