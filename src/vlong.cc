@@ -17,7 +17,6 @@ constexpr int kNegativeBase = -120;
 // Fixed-size copies compile to single moves; they are not library calls.
 inline void store16(char *p, std::uint16_t v) { std::memcpy(p, &v, 2); }
 inline void store32(char *p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-inline void store64(char *p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 
 inline std::uint32_t load32(const char *p) {
   std::uint32_t v;
@@ -87,9 +86,9 @@ constexpr int kMaxSize = 9;
 // selections are written as masks because a compiler may turn a conditional
 // expression back into a jump.
 inline int read_unchecked(const char *p, long *value) {
-  const int first = static_cast<signed char>(*p);
+  const int first = static_cast<std::int8_t>(*p);
   // All ones for a multi-byte header (below -112), else zero.
-  const int multi = (first - kMinOneByte) >> 31;
+  const int multi = (first - static_cast<int>(kMinOneByte)) >> 31;
   // All ones for a negative-class header (0x80..0x87: bit 3 clear).
   const int negative = ((first >> 3) & 1) - 1;
   // The headers -113..-120 and -121..-128 count 1..8 payload bytes in their
