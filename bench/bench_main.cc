@@ -48,6 +48,24 @@ std::string cpu_model() {
   return "unknown";
 }
 
+// The clock again, as a benchmark of its own: its repetitions are interleaved
+// with those of every other case, so report.py can turn bytes per second into
+// bytes per cycle at the clock the machine ran during the run, not only at
+// start-up.
+void dependent_adds(benchmark::State &state) {
+  std::uint64_t acc = 0;
+  for (auto _ : state) {
+    asm volatile(
+        ".rept 1000\n\t"
+        "add $1, %0\n\t"
+        ".endr"
+        : "+r"(acc));
+  }
+  benchmark::DoNotOptimize(acc);
+  state.counters["adds_per_iteration"] = 1000;
+}
+BENCHMARK(dependent_adds)->Name("clock/dependent_adds");
+
 }  // namespace
 
 double core_hz() {

@@ -16,7 +16,9 @@
 
 #include <benchmark/benchmark.h>
 #include <tessera/lookup3.h>
+#include <x86intrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -132,7 +134,38 @@ void bench_hash(benchmark::State &state, Hash hash, std::size_t size,
       bytes / tessera_bench::core_hz(), benchmark::Counter::kIsRate);
 }
 
-// Names read hash/<function>/<size>/<offset>.
+// The four offsets side by side. Each iteration hashes the same bytes at
+// offsets 0, 1, 2 and 3 in turns of a few microseconds, timing each turn with
+// the time-stamp counter, so all four see the same moments of the machine: a
+// shared host that runs slow for a second slows every offset alike instead of
+// whichever case happened to run then. Reports offset k's time over offset
+// 0's as offset<k>.
+void bench_offsets(benchmark::State &state, Hash hash, std::size_t size) {
+  const Keys &k = keys(size);
+  if (!tessera_bench::agree(state, consistent(hash, k),
+                            "values differ across offsets or variants")) {
+    return;
+  }
+  const std::size_t calls = std::max<std::size_t>(1, 16384 / size);
+  std::uint64_t ticks[4] = {};
+  for (auto _ : state) {
+    for (int off = 0; off < 4; ++off) {
+      const unsigned char *key = k.at(off);
+      const std::uint64_t start = __rdtsc();
+      for (std::size_t i = 0; i < calls; ++i) {
+        benchmark::DoNotOptimize(hash(key, size));
+      }
+      ticks[off] += __rdtsc() - start;
+    }
+  }
+  for (int off = 1; off < 4; ++off) {
+    state.counters["offset" + std::to_string(off)] =
+        static_cast<double>(ticks[off]) / static_cast<double>(ticks[0]);
+  }
+}
+
+// Names read hash/<function>/<size>/<offset>, and
+// hash_offsets/<function>/<size> for the side-by-side runs.
 const bool registered = [] {
   struct Named {
     const char *name;
@@ -157,6 +190,11 @@ const bool registered = [] {
                                  std::to_string(off);
         benchmark::RegisterBenchmark(name.c_str(), bench_hash, f.hash, size,
                                      off);
+      }
+      if (f.every_offset) {
+        const std::string name =
+            std::string("hash_offsets/") + f.name + "/" + std::to_string(size);
+        benchmark::RegisterBenchmark(name.c_str(), bench_offsets, f.hash, size);
       }
     }
   }

@@ -35,7 +35,18 @@ def load(path):
             continue
         b["ns"] = b["real_time"] * SCALE[b["time_unit"]]
         medians[name] = b
-    return run["context"], medians, errors
+    context = run["context"]
+    # The clock benchmark ran interleaved with the others: where it is there,
+    # cycles are counted at the clock of the run rather than the start-up one.
+    clock = medians.get("clock/dependent_adds")
+    if clock:
+        hz = clock["adds_per_iteration"] / (clock["ns"] * 1e-9)
+        context["core_clock"] = (f"{hz / 1e9:.3f} GHz (median of a dependent-add "
+                                 f"chain interleaved with the run)")
+        for b in medians.values():
+            if "bytes_per_second" in b:
+                b["bytes_per_cycle"] = b["bytes_per_second"] / hz
+    return context, medians, errors
 
 
 def fmt_time(ns):
@@ -123,7 +134,9 @@ def hash_tables(m, out, dat_path):
     out.append("### lookup3 hashes (time per call at offset 0; bytes per core cycle)\n")
     out.append(f"The mixing chain limits long keys to 12 bytes per 13 cycles "
                f"({HASH_LIMIT:.3f} bytes/cycle). Offset columns: the slowest of "
-               f"offsets 1-3 relative to offset 0 (target <= 1.05). XXH32 and "
+               f"offsets 1-3 relative to offset 0 (target <= 1.05), timed side by "
+               f"side in one run that takes turns of a few microseconds between "
+               f"the offsets (hash_offsets/*). XXH32 and "
                f"XXH3_64bits are other functions, shown for scale.\n")
     head = "| Size |"
     rule = "|---|"
@@ -146,7 +159,11 @@ def hash_tables(m, out, dat_path):
                 row += " - | - | - |"
                 dat += ["?"] * 4
                 continue
-            slow = max(x["ns"] for x in at[1:] if x) / at[0]["ns"]
+            paired = m.get(f"hash_offsets/{f}/{size}")
+            if paired:
+                slow = max(paired[f"offset{k}"] for k in (1, 2, 3))
+            else:
+                slow = max(x["ns"] for x in at[1:] if x) / at[0]["ns"]
             if slow > worst_offset:
                 worst_offset, worst_offset_case = slow, f"hash/{f}/{size}/"
             bpc = at[0]["bytes_per_cycle"]

@@ -19,11 +19,18 @@ fi
 
 cmake --workflow --preset bench
 out=build/bench/results.json
-build/bench/bench/tessera_bench \
-  --benchmark_repetitions="${REPETITIONS:-5}" \
+# One core for the whole run keeps the repetitions steadier: set
+# TESSERA_BENCH_CPU to choose it, or to "" to let the scheduler move the run.
+pin=()
+cpu="${TESSERA_BENCH_CPU-$(($(nproc) - 1))}"
+if [[ -n "$cpu" ]] && command -v taskset >/dev/null; then
+  pin=(taskset -c "$cpu")
+fi
+"${pin[@]}" build/bench/bench/tessera_bench \
+  --benchmark_repetitions="${REPETITIONS:-15}" \
   --benchmark_report_aggregates_only=true \
   --benchmark_enable_random_interleaving=true \
-  --benchmark_min_time="${MIN_TIME:-0.2}" \
+  --benchmark_min_time="${MIN_TIME:-0.05}" \
   --benchmark_out="$out" --benchmark_out_format=json "$@"
 
 python3 bench/report.py "$out" bench/results.md build/bench/hash_throughput.dat
