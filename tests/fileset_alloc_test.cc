@@ -1,8 +1,8 @@
 // Copyright 2026 The tessera Authors.
 //
-// read_dir when memory runs out. This executable replaces the global
-// allocation functions; the library's calls to them resolve here at run time,
-// so a chosen allocation made while names are appended can be made to fail.
+// read_dir when memory runs out. This executable links the replaced
+// allocation functions of support/allocation_control, so a chosen allocation
+// made while names are appended can be made to fail.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,62 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "support/allocation_control.h"
 #include "tessera/fileset.h"
-
-namespace {
-
-// While armed, allocations are counted from 1, and the one numbered
-// `fail_at` (if not 0) fails.
-struct AllocationPlan {
-  bool armed = false;
-  long count = 0;
-  long fail_at = 0;
-};
-AllocationPlan plan;
-
-void *allocate(std::size_t size) noexcept {
-  if (plan.armed && ++plan.count == plan.fail_at) return nullptr;
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-void *allocate_or_throw(std::size_t size) {
-  void *p = allocate(size);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-
-// Counts or fails allocations while it lives.
-class ArmedAllocations {
- public:
-  explicit ArmedAllocations(long fail_at) {
-    plan.count = 0;
-    plan.fail_at = fail_at;
-    plan.armed = true;
-  }
-  ~ArmedAllocations() { plan.armed = false; }
-  ArmedAllocations(const ArmedAllocations &) = delete;
-  ArmedAllocations &operator=(const ArmedAllocations &) = delete;
-  long count() const { return plan.count; }
-};
-
-}  // namespace
-
-void *operator new(std::size_t size) { return allocate_or_throw(size); }
-void *operator new[](std::size_t size) { return allocate_or_throw(size); }
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-  return allocate(size);
-}
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
-  return allocate(size);
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -143,7 +89,7 @@ TEST_F(FileSetAllocTest, ScanAllocatesThroughTheReplacement) {
   ReadFileSet set(root_.c_str(), "entry");
   long allocations;
   {
-    ArmedAllocations counting(0);
+    tessera_test::AllocationPlan counting(0);
     ASSERT_EQ(set.read_dir(), kEntries);
     allocations = counting.count();
   }
@@ -157,7 +103,7 @@ TEST_F(FileSetAllocTest, EveryFailurePropagatesAndKeepsEarlierNames) {
   {
     ReadFileSet probe(root_.c_str(), "entry");
     ASSERT_EQ(probe.read_dir(), kEntries);
-    ArmedAllocations counting(0);
+    tessera_test::AllocationPlan counting(0);
     ASSERT_EQ(probe.read_dir(), 2 * kEntries);
     allocations = counting.count();
   }
@@ -173,7 +119,7 @@ TEST_F(FileSetAllocTest, EveryFailurePropagatesAndKeepsEarlierNames) {
     const Names before = names_of(set);
 
     {
-      ArmedAllocations failing(fail_at);
+      tessera_test::AllocationPlan failing(fail_at);
       EXPECT_THROW(set.read_dir(), std::bad_alloc);
     }
 
@@ -198,7 +144,7 @@ TEST_F(FileSetAllocTest, FailureInAFreshSetKeepsWhatWasAppended) {
     SCOPED_TRACE("allocation " + std::to_string(fail_at) + " fails");
     ReadFileSet set(root_.c_str(), "entry");
     {
-      ArmedAllocations failing(fail_at);
+      tessera_test::AllocationPlan failing(fail_at);
       EXPECT_THROW(set.read_dir(), std::bad_alloc);
     }
     EXPECT_LT(set.length(), kEntries);

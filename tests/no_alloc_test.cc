@@ -1,8 +1,8 @@
 // Copyright 2026 The tessera Authors.
 //
-// The codec and the hashes never allocate. This executable replaces the
-// global allocation functions with counting ones; the library's calls to
-// them would resolve here at run time and be counted.
+// The codec and the hashes never allocate. This executable links the
+// counting allocation functions of support/allocation_control, to which the
+// library's calls would bind at run time.
 
 #include <gtest/gtest.h>
 
@@ -13,37 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "support/allocation_control.h"
 #include "tessera/lookup3.h"
 #include "tessera/vlong.h"
-
-namespace {
-
-long allocations = 0;
-
-void *counted(std::size_t size) {
-  ++allocations;
-  void *p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-
-}  // namespace
-
-void *operator new(std::size_t size) { return counted(size); }
-void *operator new[](std::size_t size) { return counted(size); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
 TEST(NoAllocation, TheCounterSeesAllocations) {
   // Without this the tests below could pass with a counter that counts
   // nothing.
-  const long before = allocations;
+  const long before = tessera_test::allocations_made();
   const std::string text(100, 'x');  // too long for the in-place buffer
-  EXPECT_EQ(allocations - before, 1);
+  EXPECT_EQ(tessera_test::allocations_made() - before, 1);
   EXPECT_EQ(text[99], 'x');
 }
 
@@ -54,7 +35,7 @@ TEST(NoAllocation, CodecWritesAndReadsWithoutAllocating) {
   std::vector<char> buf(values.size() * 9 + 1);
   long sum = 0;
 
-  const long before = allocations;
+  const long before = tessera_test::allocations_made();
   char *out = buf.data();
   int room = static_cast<int>(buf.size());
   for (long v : values) ASSERT_EQ(write_vlong(&out, &room, v), 0);
@@ -65,7 +46,7 @@ TEST(NoAllocation, CodecWritesAndReadsWithoutAllocating) {
   int avail = static_cast<int>(out - buf.data());
   long v;
   while (read_vlong(&in, &avail, &v) == 0) sum += v;
-  EXPECT_EQ(allocations - before, 0);
+  EXPECT_EQ(tessera_test::allocations_made() - before, 0);
   EXPECT_EQ(avail, 0);
   (void)sum;
 }
@@ -75,7 +56,7 @@ TEST(NoAllocation, HashesDoNotAllocate) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(words.data());
   std::uint32_t mix = 0;
 
-  const long before = allocations;
+  const long before = tessera_test::allocations_made();
   for (std::size_t n : {0, 1, 3, 4, 12, 13, 24, 25, 100, 4096}) {
     for (int offset = 0; offset < 4; ++offset) {
       mix ^= hashlittle(bytes + offset, n, mix);
@@ -89,7 +70,7 @@ TEST(NoAllocation, HashesDoNotAllocate) {
     hashword2(words.data(), n / 4, &pc, &pb);
     mix ^= pc ^ pb;
   }
-  EXPECT_EQ(allocations - before, 0);
+  EXPECT_EQ(tessera_test::allocations_made() - before, 0);
   (void)mix;
 }
 
