@@ -1,0 +1,80 @@
+// Copyright 2026 The tessera Authors.
+//
+// What the processor reports, for the resolvers of the library's GNU
+// indirect functions: the dynamic linker calls a resolver once, while it
+// relocates the library, and binds the exported name to the variant the
+// resolver returns. That is the library's one way of choosing CPU-specific
+// code; there is no constructor and nothing is cached, each resolver asks the
+// processor itself.
+//
+// A resolver runs before any constructor, and so before a sanitizer's or a
+// fuzzer's runtime is ready: it and everything it calls carry
+// TESSERA_RESOLVER, which keeps that instrumentation out, and touch nothing
+// but registers and their own stack.
+
+#ifndef TESSERA_SRC_CPU_H_
+#define TESSERA_SRC_CPU_H_
+
+#if defined(__x86_64__)
+
+#include <cpuid.h>
+
+#if defined(__clang__)
+#define TESSERA_RESOLVER                                                   \
+  __attribute__((no_sanitize("address", "thread", "undefined", "memory", \
+                             "coverage"), no_instrument_function))
+#else
+#define TESSERA_RESOLVER                                         \
+  __attribute__((no_sanitize_address, no_sanitize_thread,        \
+                 no_sanitize_undefined, no_instrument_function, \
+                 no_stack_protector))
+#endif
+
+namespace {
+
+struct CpuFeatures {
+  bool ssse3 = false;
+  bool sse42 = false;
+  bool movbe = false;
+  bool bmi1 = false;
+  bool bmi2 = false;
+  bool lzcnt = false;
+  // AVX2 counts only when the operating system saves the 256-bit registers.
+  bool avx2 = false;
+};
+
+TESSERA_RESOLVER inline CpuFeatures cpu_features() {
+  CpuFeatures f;
+  unsigned a = 0;
+  unsigned b = 0;
+  unsigned c = 0;
+  unsigned d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return f;
+  f.ssse3 = (c & bit_SSSE3) != 0;
+  f.sse42 = (c & bit_SSE4_2) != 0;
+  f.movbe = (c & bit_MOVBE) != 0;
+  bool ymm_saved = false;
+  if ((c & bit_OSXSAVE) != 0 && (c & bit_AVX) != 0) {
+    unsigned lo = 0;
+    unsigned hi = 0;
+    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    ymm_saved = (lo & 6) == 6;  // XMM and YMM state
+  }
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) != 0) {
+    f.bmi1 = (b & bit_BMI) != 0;
+    f.bmi2 = (b & bit_BMI2) != 0;
+    f.avx2 = ymm_saved && (b & bit_AVX2) != 0;
+  }
+  // Without LZCNT the lzcnt encoding executes as bsr and gives other
+  // results, so this bit is a matter of correctness, not speed.
+  if (__get_cpuid(0x80000001, &a, &b, &c, &d) != 0) {
+    f.lzcnt = (c & bit_LZCNT) != 0;
+  }
+  return f;
+}
+
+}  // namespace
+
+#endif  // defined(__x86_64__)
+
+#endif  // TESSERA_SRC_CPU_H_
