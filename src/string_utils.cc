@@ -2,7 +2,9 @@
 
 #include "tessera/string_utils.h"
 
+#if defined(__x86_64__)
 #include <emmintrin.h>
+#endif
 
 #include <array>
 #include <cstddef>
@@ -135,6 +137,8 @@ void scan_bytewise(const char *p, const char *end, const ByteSet &set,
   }
 }
 
+#if defined(__x86_64__)
+
 // For a set of kSize (1 to 4) delimiter bytes: compares 64 bytes at a time
 // against each delimiter and walks the bits of the combined match mask, so
 // that each delimiter costs one bit scan and a run without delimiters costs a
@@ -185,6 +189,8 @@ void scan_sse2(const char *p, const char *end, const ByteSet &set,
   scan_bytewise(p, end, set, fields);
 }
 
+#endif  // defined(__x86_64__)
+
 }  // namespace
 
 // The exported signature takes the delimiter set and the stand-in by value.
@@ -200,6 +206,7 @@ TESSERA_EXPORT std::vector<std::string> tokenize(const std::string &src,
   FieldCollector fields(src, trim, null_subst, &result);
   const char *const begin = src.data();
   const char *const end = begin + src.size();
+#if defined(__x86_64__)
   switch (set.distinct_count) {
     case 1:
       scan_sse2<1>(begin, end, set, fields);
@@ -217,6 +224,9 @@ TESSERA_EXPORT std::vector<std::string> tokenize(const std::string &src,
       scan_bytewise(begin, end, set, fields);
       break;
   }
+#else
+  scan_bytewise(begin, end, set, fields);
+#endif
   fields.finish();
   return result;
 }
