@@ -39,8 +39,8 @@ enum class Order { kLittle, kBig };
 std::uint32_t word(const unsigned char *x, Order order);
 
 // The first `n_words` words of the bytes at `p`.
-std::vector<std::uint32_t> words_of(const unsigned char *p,
-                                    std::size_t n_words, Order order);
+std::vector<std::uint32_t> words_of(const unsigned char *p, std::size_t n_words,
+                                    Order order);
 
 // The byte-key hashes over `length` bytes at `key`.
 State hash_bytes(const unsigned char *key, std::size_t length, Order order,
