@@ -121,7 +121,10 @@ bool consistent(Hash hash, bool every_offset, const Keys &k) {
     std::memcpy(words.data(), k.at(0), words.size() * 4);  // little-endian host
     std::uint32_t pc = kSeed, pb = 0;
     hashlittle2(k.at(1), k.size(), &pc, &pb);
-    return hashword(words.data(), words.size(), kSeed) == at0 && pc == at0;
+    // hashword's key is whole words, so only 4n-byte keys compare with it.
+    const bool as_words =
+        k.size() % 4 != 0 || hashword(words.data(), words.size(), kSeed) == at0;
+    return as_words && pc == at0;
   }
   return true;
 }
