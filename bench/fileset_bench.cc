@@ -11,74 +11,53 @@
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
-#include <fcntl.h>
 #include <tessera/fileset.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_util.h"
+#include "support/file_sets.h"
 
 namespace {
 
-// The scratch directory: made once, removed with everything in it at exit.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") +
-                          "/tessera_bench_fileset_XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("tessera_bench: mkdtemp");
-      return;
-    }
-    path_ = pattern;
+// The scanned directory, made on first use and removed at exit; empty when
+// it could not be made.
+const std::string &directory() {
+  static const std::unique_ptr<tessera_test::ScratchDirectory> dir = [] {
     const char *env = std::getenv("TESSERA_BENCH_FILESET_ENTRIES");
     const long entries = env ? std::strtol(env, nullptr, 10) : 100'000;
-    for (long k = 0; k < entries; ++k) {
-      char name[32];
-      std::snprintf(name, sizeof name, "%s%07ld", k % 10 == 0 ? "log" : "dat",
-                    k);
-      const int fd =
-          open((path_ + "/" + name).c_str(), O_CREAT | O_WRONLY | O_EXCL, 0644);
-      if (fd < 0) {
-        std::perror("tessera_bench: creating a directory entry");
-        break;
+    try {
+      auto made = std::make_unique<tessera_test::ScratchDirectory>();
+      for (long k = 0; k < entries; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%s%07ld", k % 10 == 0 ? "log" : "dat",
+                      k);
+        made->make_file(name);
       }
-      close(fd);
+      return made;
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "tessera_bench: %s\n", e.what());
+      return std::unique_ptr<tessera_test::ScratchDirectory>();
     }
-  }
-  ~ScratchDirectory() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string &path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-const std::string &directory() {
-  static ScratchDirectory dir;
-  return dir.path();
+  }();
+  static const std::string none;
+  return dir ? dir->path() : none;
 }
 
 std::vector<std::string> tessera_scan(const std::string &dir,
                                       const std::string &prefix) {
-  ReadFileSet set(dir.c_str(), prefix.c_str());
-  const int n = set.read_dir();
-  std::vector<std::string> names;
-  names.reserve(n > 0 ? n : 0);
-  for (int k = 0; k < n; ++k) names.push_back(set[k]);
-  return names;
+  ReadFileSet set(dir, prefix);
+  set.read_dir();
+  return tessera_test::names_of(set);
 }
 
 std::vector<std::string> filesystem_scan(const std::string &dir,

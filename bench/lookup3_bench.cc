@@ -9,7 +9,12 @@
 // equals the value at offset 0 for the same bytes; hashlittle over 4n bytes
 // equals hashword over the n little-endian words; hashlittle2 with a zero
 // secondary seed gives hashlittle's value. hashword takes an array of words,
-// which is aligned by its type, so it runs at offset 0 only.
+// which is aligned by its type, so it runs at offset 0 only and is never
+// handed the other offsets, not even to compare values.
+//
+// Keys of every length from 1 to 16 bytes (hash_short/*) time the tail
+// readers on their own, at offset 0, where a key ends inside its first block
+// or just past it.
 //
 // Besides bytes per second, each case reports bytes_per_cycle: throughput
 // divided by the core clock measured at start-up (see bench_main.cc).
@@ -35,6 +40,8 @@ namespace {
 
 constexpr std::size_t kSizes[] = {4, 8, 16, 32, 64, 256, 4096, 1 << 20};
 constexpr std::size_t kAlign = 64;
+constexpr std::size_t kShortest = 1;
+constexpr std::size_t kLongestShort = 16;
 
 // The same random key bytes, copied to offsets 0..3 of four 64-byte-aligned
 // blocks, so that every offset hashes identical bytes.
@@ -87,6 +94,7 @@ std::uint32_t run_hashlittle2(const void *p, std::size_t n) {
 std::uint32_t run_hashbig(const void *p, std::size_t n) {
   return hashbig(p, n, kSeed);
 }
+// Only ever given offset 0, which is 64-byte aligned.
 std::uint32_t run_hashword(const void *p, std::size_t n) {
   return hashword(static_cast<const std::uint32_t *>(p), n / 4, kSeed);
 }
@@ -101,10 +109,11 @@ std::uint32_t run_xxh3(const void *p, std::size_t n) {
 
 using Hash = std::uint32_t (*)(const void *, std::size_t);
 
-// The agreements listed in the file comment, for one size.
-bool consistent(Hash hash, const Keys &k) {
+// The agreements listed in the file comment, for one size. `every_offset`
+// is false for hashword, whose key must stay aligned.
+bool consistent(Hash hash, bool every_offset, const Keys &k) {
   const std::uint32_t at0 = hash(k.at(0), k.size());
-  for (int off = 1; off < 4; ++off) {
+  for (int off = 1; every_offset && off < 4; ++off) {
     if (hash(k.at(off), k.size()) != at0) return false;
   }
   if (hash == run_hashlittle) {
@@ -112,15 +121,18 @@ bool consistent(Hash hash, const Keys &k) {
     std::memcpy(words.data(), k.at(0), words.size() * 4);  // little-endian host
     std::uint32_t pc = kSeed, pb = 0;
     hashlittle2(k.at(1), k.size(), &pc, &pb);
-    return hashword(words.data(), words.size(), kSeed) == at0 && pc == at0;
+    // hashword's key is whole words, so only 4n-byte keys compare with it.
+    const bool as_words =
+        k.size() % 4 != 0 || hashword(words.data(), words.size(), kSeed) == at0;
+    return as_words && pc == at0;
   }
   return true;
 }
 
-void bench_hash(benchmark::State &state, Hash hash, std::size_t size,
-                int offset) {
+void bench_hash(benchmark::State &state, Hash hash, bool every_offset,
+                std::size_t size, int offset) {
   const Keys &k = keys(size);
-  if (!tessera_bench::agree(state, consistent(hash, k),
+  if (!tessera_bench::agree(state, consistent(hash, every_offset, k),
                             "values differ across offsets or variants")) {
     return;
   }
@@ -142,7 +154,7 @@ void bench_hash(benchmark::State &state, Hash hash, std::size_t size,
 // 0's as offset<k>.
 void bench_offsets(benchmark::State &state, Hash hash, std::size_t size) {
   const Keys &k = keys(size);
-  if (!tessera_bench::agree(state, consistent(hash, k),
+  if (!tessera_bench::agree(state, consistent(hash, true, k),
                             "values differ across offsets or variants")) {
     return;
   }
@@ -164,8 +176,9 @@ void bench_offsets(benchmark::State &state, Hash hash, std::size_t size) {
   }
 }
 
-// Names read hash/<function>/<size>/<offset>, and
-// hash_offsets/<function>/<size> for the side-by-side runs.
+// Names read hash/<function>/<size>/<offset>, hash_short/<function>/<size>
+// for the short keys, and hash_offsets/<function>/<size> for the side-by-side
+// runs.
 const bool registered = [] {
   struct Named {
     const char *name;
@@ -183,13 +196,21 @@ const bool registered = [] {
 #endif
   };
   for (const Named &f : functions) {
+    if (f.every_offset) {
+      for (std::size_t size = kShortest; size <= kLongestShort; ++size) {
+        const std::string name =
+            std::string("hash_short/") + f.name + "/" + std::to_string(size);
+        benchmark::RegisterBenchmark(name.c_str(), bench_hash, f.hash, true,
+                                     size, 0);
+      }
+    }
     for (std::size_t size : kSizes) {
       for (int off = 0; off < (f.every_offset ? 4 : 1); ++off) {
         const std::string name = std::string("hash/") + f.name + "/" +
                                  std::to_string(size) + "/" +
                                  std::to_string(off);
-        benchmark::RegisterBenchmark(name.c_str(), bench_hash, f.hash, size,
-                                     off);
+        benchmark::RegisterBenchmark(name.c_str(), bench_hash, f.hash,
+                                     f.every_offset, size, off);
       }
       if (f.every_offset) {
         const std::string name =

@@ -4,7 +4,8 @@
 Usage: report.py RESULTS.json RESULTS.md HASH.dat
 
 Every figure is the median of the run's repetitions (real time). Ratios are
-peer time / tessera time, so above 1 means tessera is faster.
+peer time / tessera time, so above 1 means tessera is faster. The notes of an
+earlier RESULTS.md (from its "## Notes" heading on) are kept below the tables.
 """
 import json
 import sys
@@ -17,6 +18,8 @@ HASH_SIZES = [4, 8, 16, 32, 64, 256, 4096, 1 << 20]
 HASH_LIMIT = 12 / 13
 # Coefficient of variation of each case over its repetitions, when reported.
 CV = {}
+# The heading of the notes written by hand under the generated tables.
+NOTES = "## Notes"
 
 
 def load(path):
@@ -225,8 +228,23 @@ def main():
         for name, msg in sorted(errors.items()):
             out.append(f"- `{name}`: {msg}")
         out.append("")
+    out.extend(kept_notes(md_path))
     with open(md_path, "w") as f:
         f.write("\n".join(out))
+
+
+def kept_notes(md_path):
+    """The hand-written part of an earlier RESULTS.md, from its NOTES heading
+    on, which a new run keeps below the new tables."""
+    try:
+        with open(md_path) as f:
+            lines = f.read().split("\n")
+    except FileNotFoundError:
+        return []
+    for k, line in enumerate(lines):
+        if line.startswith(NOTES):
+            return lines[k:]
+    return []
 
 
 if __name__ == "__main__":

@@ -48,10 +48,10 @@ void show_codec() {
   std::printf("\n");
 }
 
-// Prints the names that a scan of `dir` with `prefix` collects. The set keeps
-// them in the directory's own order; they are sorted here so that the tour
-// prints the same on every file system.
-void list_file_set(const char *dir, const char *prefix) {
+// Prints the names that a scan of `dir` with `prefix` collects, and `note`
+// after them. The set keeps them in the directory's own order; they are
+// sorted here so that the tour prints the same on every file system.
+void list_file_set(const char *dir, const char *prefix, const char *note = "") {
   ReadFileSet set(dir, prefix);
   const int count = set.read_dir();
   std::printf("prefix \"%s\": read_dir returned %d%s", prefix, count,
@@ -60,7 +60,7 @@ void list_file_set(const char *dir, const char *prefix) {
   for (int i = 0; i < set.length(); ++i) names.push_back(set[i]);
   std::sort(names.begin(), names.end());
   for (const std::string &name : names) std::printf(" %s", name.c_str());
-  std::printf("\n");
+  std::printf("%s\n", note);
 }
 
 // Lists the directory given on the command line, or else a scratch directory
@@ -85,7 +85,8 @@ void show_file_set(int argc, char **argv) {
   list_file_set(dir.c_str(), "");
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
-  list_file_set(dir.c_str(), "");  // gone now: -1
+  list_file_set(dir.c_str(), "",
+                " (the directory was removed on purpose, to show the failure)");
 }
 
 void show_hashes() {

@@ -12,73 +12,39 @@
 // indices just outside it, and a path that does not exist must give -1 and
 // leave the list empty.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "check.h"
+#include "support/file_sets.h"
 #include "targets.h"
 #include "tessera/fileset.h"
 
 namespace tessera_fuzz {
 namespace {
 
-class Directory {
- public:
+using tessera_test::Names;
+using tessera_test::names_of;
+
+// The scanned directory and the names made in it.
+struct Directory {
   Directory() {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-        "/tessera-fileset-fuzz-XXXXXX";
-    TESSERA_FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
-    path_ = pattern;
-    for (const char *name : {"data", "data.1", "data.2", "data.10", "dat", "d",
-                             "index", "log", ".data", ".hidden", "..data",
-                             "x y", "\xff\xfe", "data\x7f", "DATA"}) {
-      add_file(name);
-    }
-    add_file(std::string(200, 'd'));
-    names_.push_back("datadir");
-    TESSERA_FUZZ_CHECK(mkdir((path_ + "/datadir").c_str(), 0700) == 0);
-    names_.push_back("data.link");
-    TESSERA_FUZZ_CHECK(symlink("data.1", (path_ + "/data.link").c_str()) == 0);
+    names = {"data",     "data.1",   "data.2", "data.10",
+             "dat",      "d",        "index",  "log",
+             ".data",    ".hidden",  "..data", "x y",
+             "\xff\xfe", "data\x7f", "DATA",   std::string(200, 'd')};
+    scratch.make_files(names);
+    scratch.make_dir("datadir");
+    names.push_back("datadir");
+    scratch.make_symlink("data.1", "data.link");
+    names.push_back("data.link");
   }
 
-  ~Directory() {
-    for (const std::string &name : names_) {
-      const std::string full = path_ + "/" + name;
-      if (name == "datadir") {
-        rmdir(full.c_str());
-      } else {
-        unlink(full.c_str());
-      }
-    }
-    rmdir(path_.c_str());
-  }
-
-  Directory(const Directory &) = delete;
-  Directory &operator=(const Directory &) = delete;
-
-  const std::string &path() const { return path_; }
-  const std::vector<std::string> &names() const { return names_; }
-
- private:
-  void add_file(const std::string &name) {
-    const std::string full = path_ + "/" + name;
-    FILE *file = std::fopen(full.c_str(), "w");
-    TESSERA_FUZZ_CHECK(file != nullptr);
-    std::fclose(file);
-    names_.push_back(name);
-  }
-
-  std::string path_;
-  std::vector<std::string> names_;
+  tessera_test::ScratchDirectory scratch;
+  Names names;
 };
 
 const Directory &directory() {
@@ -99,12 +65,6 @@ bool model_matches(const std::string &name, const std::string &prefix) {
   return true;
 }
 
-std::vector<std::string> listed(const FileSet &set) {
-  std::vector<std::string> names;
-  for (int i = 0; i < set.length(); ++i) names.push_back(set[i]);
-  return names;
-}
-
 bool throws_out_of_range(const FileSet &set, int index) {
   try {
     static_cast<void>(set[index]);
@@ -116,8 +76,8 @@ bool throws_out_of_range(const FileSet &set, int index) {
 
 void check_scan(ReadFileSet &set, const std::string &prefix) {
   const Directory &dir = directory();
-  std::vector<std::string> expected;
-  for (const std::string &name : dir.names()) {
+  Names expected;
+  for (const std::string &name : dir.names) {
     if (model_matches(name, prefix)) expected.push_back(name);
   }
   std::sort(expected.begin(), expected.end());
@@ -125,7 +85,7 @@ void check_scan(ReadFileSet &set, const std::string &prefix) {
 
   TESSERA_FUZZ_CHECK(set.read_dir() == count);
   TESSERA_FUZZ_CHECK(set.length() == count);
-  std::vector<std::string> names = listed(set);
+  Names names = names_of(set);
   std::sort(names.begin(), names.end());
   TESSERA_FUZZ_CHECK(names == expected);
   TESSERA_FUZZ_CHECK(throws_out_of_range(set, -1));
@@ -133,9 +93,9 @@ void check_scan(ReadFileSet &set, const std::string &prefix) {
 
   // The list is never cleared: a second scan appends every name again.
   TESSERA_FUZZ_CHECK(set.read_dir() == 2 * count);
-  names = listed(set);
+  names = names_of(set);
   std::sort(names.begin(), names.end());
-  std::vector<std::string> twice;
+  Names twice;
   for (const std::string &name : expected) {
     twice.push_back(name);
     twice.push_back(name);
@@ -148,7 +108,7 @@ void check_scan(ReadFileSet &set, const std::string &prefix) {
 void fileset_one_input(const std::uint8_t *data, std::size_t size) {
   ByteReader input(data, size);
   std::string prefix = input.rest();
-  std::string path = directory().path();
+  std::string path = directory().scratch.path();
 
   ReadFileSet from_strings(path, prefix);
   check_scan(from_strings, prefix);

@@ -4,8 +4,10 @@
 // members, virtual tables and type information. Giving them default
 // visibility here, around their declaration, keeps the public header free of
 // build attributes; the standard headers come first so that nothing of theirs
-// is declared under the pragma. Their implicit inline members (the copy
-// operations, ~ReadFileSet) stay hidden, as the library hides inline code.
+// is declared under the pragma. Their inline members (the constructors for
+// constant strings, the implicit copy operations, ~ReadFileSet) stay hidden,
+// as the library hides inline code. Which of the visible names are exported
+// is the version script's say (tessera.map).
 #include <string>
 #include <vector>
 

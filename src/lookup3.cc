@@ -201,7 +201,9 @@ struct BigEndian {
 // Makes the compiler finish `a += word` before the mix's `a -= c`. Left to
 // itself it may reorder them as a + (word - c), which puts one more step after
 // c, the last word the previous block's mix produces, and so slows every block
-// by a cycle.
+// by a cycle. Measured with GCC 12.2 at -O3 (the Release build) on x86-64:
+// without it, 1 MiB keys took 5% (hashlittle, hashlittle2) to 13% (hashbig)
+// longer. Other compilers were not measured.
 inline void settle(uint32_t &a) { asm("" : "+r"(a)); }
 
 // Hashes `length` bytes into a state set up by the caller. An empty key is

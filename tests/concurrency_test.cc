@@ -3,26 +3,24 @@
 // Every facility called from 16 threads at once. The inputs (values, keys,
 // texts, one directory) are shared and read-only; each thread has its own
 // buffers, cursors and file-set objects. Every result of every round must
-// equal the one a single thread computed before, which is checked against
-// the inputs themselves first. Run under ThreadSanitizer (the tsan preset)
-// this also shows that no call touches memory another thread's call uses.
-
-#include <sys/stat.h>
-#include <unistd.h>
+// equal the one a single thread computed before, which is first checked
+// against the results the inputs carry and, for the hashes, against the
+// reference model. Run under ThreadSanitizer (the tsan preset) this also
+// shows that no call touches memory another thread's call uses.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/file_sets.h"
+#include "support/lookup3_model.h"
 #include "tessera/fileset.h"
 #include "tessera/lookup3.h"
 #include "tessera/string_utils.h"
@@ -33,45 +31,21 @@ namespace {
 constexpr int kThreads = 16;
 constexpr int kRounds = 25;
 
-using Names = std::vector<std::string>;
+using tessera_test::Names;
 
+// Each input carries the result it must give, so the single-threaded round
+// that every thread is compared with is checked first.
 struct TokenizeCase {
   std::string src;
   std::string tok;
   bool trim;
   std::string null_subst;
+  Names fields;
 };
 
-// One directory of files, removed with the fixture.
-class ScratchDirectory {
- public:
-  explicit ScratchDirectory(const Names &names) : names_(names) {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-        "/tessera-concurrency-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-    for (const std::string &name : names_) {
-      FILE *file = std::fopen((path_ + "/" + name).c_str(), "w");
-      if (file == nullptr) std::abort();
-      std::fclose(file);
-    }
-  }
-  ~ScratchDirectory() {
-    for (const std::string &name : names_) {
-      unlink((path_ + "/" + name).c_str());
-    }
-    rmdir(path_.c_str());
-  }
-  ScratchDirectory(const ScratchDirectory &) = delete;
-  ScratchDirectory &operator=(const ScratchDirectory &) = delete;
-
-  const std::string &path() const { return path_; }
-
- private:
-  Names names_;
-  std::string path_;
+struct PrefixCase {
+  std::string prefix;
+  Names names;  // sorted
 };
 
 // The shared, read-only inputs of every round.
@@ -80,7 +54,7 @@ struct Inputs {
   std::vector<std::string> keys;
   std::vector<TokenizeCase> texts;
   Names file_names;
-  Names prefixes;
+  std::vector<PrefixCase> prefixes;
 };
 
 Inputs make_inputs() {
@@ -100,27 +74,60 @@ Inputs make_inputs() {
     }
     in.keys.push_back(key);
   }
+  const std::string x300(300, 'x');
   in.texts = {
-      {"a,b,,c", ",", false, "-"},
-      {"a,b,,c", ",", true, ""},
-      {",a,", ",", false, "<none>"},
-      {"a;b,c d;;e", ",;", false, ""},
-      {std::string(300, 'x') + ",,y;" + std::string(70, ',') + "z",
-       ",;|:", false, "empty"},
-      {std::string(500, ';'), ";", true, ""},
-      {"no delimiters here", ",", false, "-"},
+      {"a,b,,c", ",", false, "-", {"a", "b", "-", "c"}},
+      {"a,b,,c", ",", true, "", {"a", "b", "c"}},
+      {",a,", ",", false, "<none>", {"<none>", "a", "<none>"}},
+      {"a;b,c d;;e", ",;", false, "", {"a", "b", "c d", "", "e"}},
+      {x300 + ",,y;" + std::string(70, ',') + "z", ",;|:", false, "empty", {}},
+      {std::string(500, ';'), ";", true, "", {}},
+      {"no delimiters here", ",", false, "-", {"no delimiters here"}},
   };
+  // 300 x's, an empty field, y, then 70 empty fields before z.
+  Names &long_fields = in.texts[4].fields;
+  long_fields = {x300, "empty", "y"};
+  long_fields.insert(long_fields.end(), 70, "empty");
+  long_fields.push_back("z");
+
   in.file_names = {"data.1", "data.2", "data.10", "index", "log",
                    ".data",  "d",      "datadir", "x y"};
-  in.prefixes = {"", "data", "d", ".", ".d", "log", "zzz", "data.1"};
+  in.prefixes = {
+      {"",
+       {".data", "d", "data.1", "data.10", "data.2", "datadir", "index", "log",
+        "x y"}},
+      {"data", {"data.1", "data.10", "data.2", "datadir"}},
+      {"d", {"d", "data.1", "data.10", "data.2", "datadir"}},
+      {".", {".data"}},
+      {".d", {".data"}},
+      {"log", {"log"}},
+      {"zzz", {}},
+      {"data.1", {"data.1", "data.10"}},
+  };
   return in;
 }
+
+// What one round computes from one key: hashlittle and hashlittle2 at each
+// address remainder modulo 4, hashbig, and the word hashes over the key's
+// whole little-endian words.
+struct KeyHashes {
+  std::array<std::uint32_t, 4> little;
+  std::array<std::array<std::uint32_t, 2>, 4> little2;  // c, b
+  std::uint32_t big;
+  std::uint32_t word;
+  std::array<std::uint32_t, 2> word2;  // c, b
+
+  bool operator==(const KeyHashes &o) const {
+    return little == o.little && little2 == o.little2 && big == o.big &&
+           word == o.word && word2 == o.word2;
+  }
+};
 
 // Everything one round computes, compared as a whole.
 struct Results {
   std::string encoded;
   std::vector<long> decoded;
-  std::vector<std::uint32_t> hashes;
+  std::vector<KeyHashes> hashes;
   std::vector<Names> fields;
   std::vector<Names> listings;
   std::vector<int> counts;
@@ -148,30 +155,53 @@ void run_codec(const Inputs &in, Results &out) {
   }
 }
 
+std::vector<std::uint32_t> little_endian_words(const std::string &key) {
+  std::vector<std::uint32_t> words(key.size() / 4);
+  if (!words.empty()) std::memcpy(words.data(), key.data(), 4 * words.size());
+  return words;
+}
+
 void run_hashes(const Inputs &in, Results &out) {
   for (const std::string &key : in.keys) {
+    KeyHashes h;
     // The key at each remainder modulo 4, in this thread's own buffer.
     std::vector<char> block(key.size() + 4);
     for (std::size_t offset = 0; offset < 4; ++offset) {
       char *at = block.data() + offset;
       std::copy(key.begin(), key.end(), at);
-      out.hashes.push_back(hashlittle(at, key.size(), 0));
+      h.little[offset] = hashlittle(at, key.size(), 0);
       std::uint32_t c = 1;
       std::uint32_t b = 2;
       hashlittle2(at, key.size(), &c, &b);
-      out.hashes.push_back(c);
-      out.hashes.push_back(b);
+      h.little2[offset] = {c, b};
     }
-    out.hashes.push_back(hashbig(key.data(), key.size(), 7));
-    std::vector<std::uint32_t> words(key.size() / 4);
-    if (!words.empty()) std::memcpy(words.data(), key.data(), 4 * words.size());
-    out.hashes.push_back(hashword(words.data(), words.size(), 3));
+    h.big = hashbig(key.data(), key.size(), 7);
+    const std::vector<std::uint32_t> words = little_endian_words(key);
+    h.word = hashword(words.data(), words.size(), 3);
     std::uint32_t c = 4;
     std::uint32_t b = 5;
     hashword2(words.data(), words.size(), &c, &b);
-    out.hashes.push_back(c);
-    out.hashes.push_back(b);
+    h.word2 = {c, b};
+    out.hashes.push_back(h);
   }
+}
+
+// The hashes one key must give, from the reference model.
+KeyHashes model_hashes(const std::string &key) {
+  namespace model = tessera_test::lookup3_model;
+  using model::Order;
+  KeyHashes h;
+  const model::State little2 = model::hash_bytes(key, Order::kLittle, 1, 2);
+  for (std::size_t offset = 0; offset < 4; ++offset) {
+    h.little[offset] = model::hash_bytes(key, Order::kLittle, 0).c;
+    h.little2[offset] = {little2.c, little2.b};
+  }
+  h.big = model::hash_bytes(key, Order::kBig, 7).c;
+  const std::vector<std::uint32_t> words = little_endian_words(key);
+  h.word = model::hash_words(words, 3).c;
+  const model::State word2 = model::hash_words(words, 4, 5);
+  h.word2 = {word2.c, word2.b};
+  return h;
 }
 
 void run_tokenizer(const Inputs &in, Results &out) {
@@ -181,12 +211,11 @@ void run_tokenizer(const Inputs &in, Results &out) {
 }
 
 void run_file_sets(const std::string &dir, const Inputs &in, Results &out) {
-  for (const std::string &prefix : in.prefixes) {
-    ReadFileSet set(dir.c_str(), prefix.c_str());
+  for (const PrefixCase &p : in.prefixes) {
+    ReadFileSet set(dir.c_str(), p.prefix.c_str());
     out.counts.push_back(set.read_dir());
-    Names names;
-    for (int i = 0; i < set.length(); ++i) names.push_back(set[i]);
     // The order of a directory's entries is the platform's; compare sets.
+    Names names = tessera_test::names_of(set);
     std::sort(names.begin(), names.end());
     out.listings.push_back(names);
   }
@@ -203,17 +232,27 @@ Results run_all(const std::string &dir, const Inputs &in) {
 
 TEST(ConcurrencyTest, SixteenThreadsAgreeWithOneThread) {
   const Inputs inputs = make_inputs();
-  const ScratchDirectory dir(inputs.file_names);
+  const tessera_test::ScratchDirectory dir;
+  dir.make_files(inputs.file_names);
   const Results expected = run_all(dir.path(), inputs);
 
   // The single-threaded results are right before they serve as reference.
   ASSERT_EQ(expected.decoded, inputs.values);
-  ASSERT_EQ(expected.fields[0], (Names{"a", "b", "-", "c"}));
-  ASSERT_EQ(expected.fields[5], Names{});
-  ASSERT_EQ(expected.hashes[0], 0xdeadbeefu);  // empty key, seed 0
-  ASSERT_EQ(expected.listings[0].size(), inputs.file_names.size());
-  ASSERT_EQ(expected.listings[1],
-            (Names{"data.1", "data.10", "data.2", "datadir"}));
+  ASSERT_EQ(expected.hashes.size(), inputs.keys.size());
+  for (std::size_t k = 0; k < inputs.keys.size(); ++k) {
+    ASSERT_TRUE(expected.hashes[k] == model_hashes(inputs.keys[k]))
+        << "key of " << inputs.keys[k].size() << " bytes";
+  }
+  ASSERT_EQ(expected.fields.size(), inputs.texts.size());
+  for (std::size_t t = 0; t < inputs.texts.size(); ++t) {
+    ASSERT_EQ(expected.fields[t], inputs.texts[t].fields) << "text " << t;
+  }
+  ASSERT_EQ(expected.listings.size(), inputs.prefixes.size());
+  for (std::size_t p = 0; p < inputs.prefixes.size(); ++p) {
+    const Names &names = inputs.prefixes[p].names;
+    ASSERT_EQ(expected.listings[p], names) << inputs.prefixes[p].prefix;
+    ASSERT_EQ(expected.counts[p], static_cast<int>(names.size()));
+  }
 
   // All threads start together, so their calls overlap.
   std::atomic<int> waiting{kThreads};

@@ -5,28 +5,24 @@
 // made while names are appended can be made to fail.
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <new>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "support/allocation_control.h"
+#include "support/file_sets.h"
 #include "tessera/fileset.h"
 
 namespace {
 
-using Names = std::vector<std::string>;
+using tessera_test::Names;
+using tessera_test::names_of;
 
 // Entries of /proc/self/fd, the one used for counting included.
 int open_descriptors() {
@@ -38,12 +34,6 @@ int open_descriptors() {
   return n;
 }
 
-Names names_of(const FileSet &set) {
-  Names names;
-  for (int i = 0; i < set.length(); ++i) names.push_back(set[i]);
-  return names;
-}
-
 class FileSetAllocTest : public ::testing::Test {
  protected:
   // Names too long for a string's inline buffer, so that each copy of one
@@ -51,25 +41,12 @@ class FileSetAllocTest : public ::testing::Test {
   static constexpr int kEntries = 40;
 
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "fileset_alloc.XXXXXX")
-            .string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    root_ = pattern;
     for (int i = 0; i < kEntries; ++i) {
       char name[64];
       std::snprintf(name, sizeof name, "entry-with-a-long-name-%02d", i);
-      const std::string file = root_ + "/" + name;
-      const int fd = open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
-      ASSERT_GE(fd, 0) << std::strerror(errno);
-      close(fd);
+      dir_.make_file(name);
       entries_.insert(name);
     }
-  }
-
-  void TearDown() override {
-    std::error_code ignored;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
   }
 
   // Checks that `names` are distinct entries of the directory.
@@ -81,12 +58,12 @@ class FileSetAllocTest : public ::testing::Test {
     }
   }
 
-  std::string root_;
+  tessera_test::ScratchDirectory dir_;
   std::set<std::string> entries_;
 };
 
 TEST_F(FileSetAllocTest, ScanAllocatesThroughTheReplacement) {
-  ReadFileSet set(root_.c_str(), "entry");
+  ReadFileSet set(dir_.path().c_str(), "entry");
   long allocations;
   {
     tessera_test::AllocationPlan counting(0);
@@ -101,7 +78,7 @@ TEST_F(FileSetAllocTest, EveryFailurePropagatesAndKeepsEarlierNames) {
   // The allocations of a second scan, which each case below makes fail.
   long allocations;
   {
-    ReadFileSet probe(root_.c_str(), "entry");
+    ReadFileSet probe(dir_.path().c_str(), "entry");
     ASSERT_EQ(probe.read_dir(), kEntries);
     tessera_test::AllocationPlan counting(0);
     ASSERT_EQ(probe.read_dir(), 2 * kEntries);
@@ -114,7 +91,7 @@ TEST_F(FileSetAllocTest, EveryFailurePropagatesAndKeepsEarlierNames) {
   int most_kept_by_a_failed_scan = 0;
   for (long fail_at = 1; fail_at <= allocations; ++fail_at) {
     SCOPED_TRACE("allocation " + std::to_string(fail_at) + " fails");
-    ReadFileSet set(root_.c_str(), "entry");
+    ReadFileSet set(dir_.path().c_str(), "entry");
     ASSERT_EQ(set.read_dir(), kEntries);
     const Names before = names_of(set);
 
@@ -142,7 +119,7 @@ TEST_F(FileSetAllocTest, FailureInAFreshSetKeepsWhatWasAppended) {
   const int descriptors = open_descriptors();
   for (long fail_at : {1L, 2L, 10L, 30L}) {
     SCOPED_TRACE("allocation " + std::to_string(fail_at) + " fails");
-    ReadFileSet set(root_.c_str(), "entry");
+    ReadFileSet set(dir_.path().c_str(), "entry");
     {
       tessera_test::AllocationPlan failing(fail_at);
       EXPECT_THROW(set.read_dir(), std::bad_alloc);
@@ -151,7 +128,7 @@ TEST_F(FileSetAllocTest, FailureInAFreshSetKeepsWhatWasAppended) {
     expect_distinct_entries(names_of(set));
     EXPECT_EQ(open_descriptors(), descriptors) << "directory left open";
   }
-  ReadFileSet set(root_.c_str(), "entry");
+  ReadFileSet set(dir_.path().c_str(), "entry");
   EXPECT_EQ(set.read_dir(), kEntries) << "allocation works again";
 }
 

@@ -2,8 +2,6 @@
 
 #include "tessera/fileset.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +12,6 @@
 #include <climits>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -26,28 +23,21 @@
 #include <utility>
 #include <vector>
 
+#include "support/file_sets.h"
+
 namespace {
 
-using Names = std::vector<std::string>;
+using tessera_test::Names;
+using tessera_test::names_of;
 
-// The declared shape of the classes is part of their binary interface.
-static_assert(std::is_polymorphic_v<FileSet>);
-static_assert(std::has_virtual_destructor_v<FileSet>);
-static_assert(std::is_base_of_v<FileSet, ReadFileSet>);
-static_assert(std::is_convertible_v<ReadFileSet *, FileSet *>);
-static_assert(std::is_copy_constructible_v<ReadFileSet>);
-static_assert(std::is_copy_assignable_v<ReadFileSet>);
+// Return types are not part of the mangled names that tests/abi lists, and
+// neither is the layout, so they are pinned here.
 static_assert(
     std::is_same_v<decltype(&FileSet::length), int (FileSet::*)() const>);
 static_assert(std::is_same_v<decltype(&FileSet::operator[]),
                              const std::string (FileSet::*)(int) const>);
 static_assert(
     std::is_same_v<decltype(&ReadFileSet::read_dir), int (ReadFileSet::*)()>);
-static_assert(std::is_constructible_v<FileSet, std::string &, std::string &>);
-static_assert(std::is_constructible_v<FileSet, const char *, const char *>);
-static_assert(
-    std::is_constructible_v<ReadFileSet, std::string &, std::string &>);
-static_assert(std::is_constructible_v<ReadFileSet, const char *, const char *>);
 static_assert(sizeof(ReadFileSet) == sizeof(FileSet), "adds no data members");
 
 // Opens the protected members to the tests.
@@ -70,13 +60,6 @@ class InspectableFileSet : public ReadFileSet {
   }
 };
 
-// The names a file set holds, read through its public interface.
-Names names_of(const FileSet &set) {
-  Names names;
-  for (int i = 0; i < set.length(); ++i) names.push_back(set[i]);
-  return names;
-}
-
 Names sorted(Names names) {
   std::sort(names.begin(), names.end());
   return names;
@@ -85,59 +68,7 @@ Names sorted(Names names) {
 // Each test scans a fresh directory of its own, removed afterwards.
 class FileSetTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "fileset_test.XXXXXX")
-            .string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    root_ = pattern;
-  }
-
-  void TearDown() override {
-    if (root_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::permissions(root_, std::filesystem::perms::owner_all,
-                                 ignored);
-    std::filesystem::remove_all(root_, ignored);
-  }
-
-  std::string path(const std::string &name) const { return root_ + "/" + name; }
-
-  void make_file(const std::string &name) const {
-    const int fd = open(path(name).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0) << name << ": " << std::strerror(errno);
-    close(fd);
-  }
-
-  void make_files(const Names &names) const {
-    for (const std::string &name : names) make_file(name);
-  }
-
-  void make_dir(const std::string &name) const {
-    ASSERT_EQ(mkdir(path(name).c_str(), 0755), 0)
-        << name << ": " << std::strerror(errno);
-  }
-
-  void make_symlink(const std::string &target, const std::string &name) const {
-    ASSERT_EQ(symlink(target.c_str(), path(name).c_str()), 0)
-        << name << ": " << std::strerror(errno);
-  }
-
-  // The names of the directory as the platform's stream returns them.
-  Names stream_order(const std::string &prefix) const {
-    Names names;
-    DIR *dir = opendir(root_.c_str());
-    if (dir == nullptr) return names;
-    while (const dirent *entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
-    }
-    closedir(dir);
-    return names;
-  }
-
-  std::string root_;
+  tessera_test::ScratchDirectory dir_;
 };
 
 struct PrefixCase {
@@ -197,8 +128,8 @@ class FileSetPrefix : public FileSetTest,
 
 TEST_P(FileSetPrefix, ListsExactlyTheMatchingNamesOnce) {
   const PrefixCase &c = GetParam();
-  make_files(c.entries);
-  std::string dir = root_;
+  dir_.make_files(c.entries);
+  std::string dir = dir_.path();
   std::string prefix = c.prefix;
   ReadFileSet set(dir, prefix);
 
@@ -214,15 +145,17 @@ INSTANTIATE_TEST_SUITE_P(Table, FileSetPrefix,
                          });
 
 TEST_F(FileSetTest, TakesEntriesOfEveryKind) {
-  make_file("data.file");
-  make_dir("data.dir");
-  make_file("data.dir/data.inner");  // not listed: the scan does not recurse
-  make_symlink("data.file", "data.link");
-  make_symlink("no-such-target", "data.dangling");
-  ASSERT_EQ(mkfifo(path("data.fifo").c_str(), 0644), 0) << std::strerror(errno);
-  make_dir("other.dir");
+  dir_.make_file("data.file");
+  dir_.make_dir("data.dir");
+  dir_.make_file(
+      "data.dir/data.inner");  // not listed: the scan does not recurse
+  dir_.make_symlink("data.file", "data.link");
+  dir_.make_symlink("no-such-target", "data.dangling");
+  ASSERT_EQ(mkfifo(dir_.path("data.fifo").c_str(), 0644), 0)
+      << std::strerror(errno);
+  dir_.make_dir("other.dir");
 
-  ReadFileSet set(root_.c_str(), "data");
+  ReadFileSet set(dir_.path().c_str(), "data");
   EXPECT_EQ(set.read_dir(), 5);
   EXPECT_EQ(sorted(names_of(set)),
             (Names{"data.dangling", "data.dir", "data.fifo", "data.file",
@@ -233,11 +166,11 @@ TEST_F(FileSetTest, NamesComeInDirectoryStreamOrder) {
   Names entries;
   for (int i = 0; i < 64; ++i) entries.push_back("file." + std::to_string(i));
   entries.push_back("other");
-  make_files(entries);
+  dir_.make_files(entries);
 
-  ReadFileSet set(root_.c_str(), "file.");
+  ReadFileSet set(dir_.path().c_str(), "file.");
   ASSERT_EQ(set.read_dir(), 64);
-  EXPECT_EQ(names_of(set), stream_order("file."));
+  EXPECT_EQ(names_of(set), dir_.stream_order("file."));
 }
 
 TEST_F(FileSetTest, ManyNamesSurviveTheListGrowing) {
@@ -245,19 +178,19 @@ TEST_F(FileSetTest, ManyNamesSurviveTheListGrowing) {
   for (int i = 0; i < 3000; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "segment-%04d.log", i);
-    make_file(name);
+    dir_.make_file(name);
     expected.push_back(name);
   }
-  make_file("segment.index");
+  dir_.make_file("segment.index");
 
-  ReadFileSet set(root_.c_str(), "segment-");
+  ReadFileSet set(dir_.path().c_str(), "segment-");
   ASSERT_EQ(set.read_dir(), 3000);
   EXPECT_EQ(sorted(names_of(set)), expected);
 }
 
 TEST_F(FileSetTest, SecondScanAppendsEveryNameAgain) {
-  make_files({"data.1", "data.2", "index", "log"});
-  ReadFileSet set(root_.c_str(), "data");
+  dir_.make_files({"data.1", "data.2", "index", "log"});
+  ReadFileSet set(dir_.path().c_str(), "data");
 
   ASSERT_EQ(set.read_dir(), 2);
   const Names first = names_of(set);
@@ -270,12 +203,12 @@ TEST_F(FileSetTest, SecondScanAppendsEveryNameAgain) {
 }
 
 TEST_F(FileSetTest, LaterScanCountsNamesFromAllScans) {
-  make_files({"data.1", "data.2"});
-  ReadFileSet set(root_.c_str(), "data");
+  dir_.make_files({"data.1", "data.2"});
+  ReadFileSet set(dir_.path().c_str(), "data");
   ASSERT_EQ(set.read_dir(), 2);
 
-  make_file("data.3");
-  ASSERT_EQ(unlink(path("data.1").c_str()), 0);
+  dir_.make_file("data.3");
+  ASSERT_EQ(unlink(dir_.path("data.1").c_str()), 0);
   EXPECT_EQ(set.read_dir(), 4);
   const Names names = names_of(set);
   EXPECT_EQ(sorted(Names(names.begin(), names.begin() + 2)),
@@ -285,9 +218,9 @@ TEST_F(FileSetTest, LaterScanCountsNamesFromAllScans) {
 }
 
 TEST_F(FileSetTest, PathThatCannotBeOpenedFailsAndKeepsNames) {
-  make_file("regular");
+  dir_.make_file("regular");
   const std::string unopenable[] = {
-      path("missing"), path("regular"), path("regular/below"),
+      dir_.path("missing"), dir_.path("regular"), dir_.path("regular/below"),
       "",  // the empty path names no directory
   };
   for (const std::string &bad : unopenable) {
@@ -299,20 +232,20 @@ TEST_F(FileSetTest, PathThatCannotBeOpenedFailsAndKeepsNames) {
 }
 
 TEST_F(FileSetTest, DirectoryGoneAfterAScanFailsAndKeepsNames) {
-  make_dir("scanned");
-  make_file("scanned/data.1");
-  make_file("scanned/data.2");
-  InspectableFileSet gone(path("scanned").c_str(), "data");
-  InspectableFileSet replaced(path("scanned").c_str(), "data");
+  dir_.make_dir("scanned");
+  dir_.make_file("scanned/data.1");
+  dir_.make_file("scanned/data.2");
+  InspectableFileSet gone(dir_.path("scanned").c_str(), "data");
+  InspectableFileSet replaced(dir_.path("scanned").c_str(), "data");
   ASSERT_EQ(gone.read_dir(), 2);
   ASSERT_EQ(replaced.read_dir(), 2);
   const Names before = gone.names();
 
-  std::filesystem::remove_all(path("scanned"));
+  std::filesystem::remove_all(dir_.path("scanned"));
   EXPECT_EQ(gone.read_dir(), -1);
   EXPECT_EQ(gone.names(), before);
 
-  make_file("scanned");  // a regular file where the directory was
+  dir_.make_file("scanned");  // a regular file where the directory was
   EXPECT_EQ(replaced.read_dir(), -1);
   EXPECT_EQ(replaced.names(), before);
 }
@@ -321,20 +254,21 @@ TEST_F(FileSetTest, UnreadableDirectoryFailsForOrdinaryUsers) {
   if (geteuid() == 0) {
     GTEST_SKIP() << "root opens a directory whatever its permissions";
   }
-  make_dir("locked");
-  make_file("locked/data.1");
-  InspectableFileSet set(path("locked").c_str(), "data");
+  dir_.make_dir("locked");
+  dir_.make_file("locked/data.1");
+  InspectableFileSet set(dir_.path("locked").c_str(), "data");
   ASSERT_EQ(set.read_dir(), 1);
 
-  ASSERT_EQ(chmod(path("locked").c_str(), 0), 0) << std::strerror(errno);
+  ASSERT_EQ(chmod(dir_.path("locked").c_str(), 0), 0) << std::strerror(errno);
   EXPECT_EQ(set.read_dir(), -1);
   EXPECT_EQ(set.names(), Names{"data.1"});
-  ASSERT_EQ(chmod(path("locked").c_str(), 0755), 0) << std::strerror(errno);
+  ASSERT_EQ(chmod(dir_.path("locked").c_str(), 0755), 0)
+      << std::strerror(errno);
 }
 
 TEST_F(FileSetTest, PathEndsAtItsFirstZeroByte) {
-  make_file("data.1");
-  std::string dir = root_ + std::string(1, '\0') + "/missing";
+  dir_.make_file("data.1");
+  std::string dir = dir_.path() + std::string(1, '\0') + "/missing";
   std::string prefix = "data";
   ReadFileSet set(dir, prefix);
   EXPECT_EQ(set.read_dir(), 1);
@@ -342,19 +276,19 @@ TEST_F(FileSetTest, PathEndsAtItsFirstZeroByte) {
 }
 
 TEST_F(FileSetTest, BothConstructorFormsTakePathThenPrefix) {
-  make_files({"data.1", "data.2", "log"});
-  std::string dir = root_;
+  dir_.make_files({"data.1", "data.2", "log"});
+  std::string dir = dir_.path();
   std::string prefix = "data";
 
   InspectableFileSet from_strings(dir, prefix);
-  InspectableFileSet from_texts(root_.c_str(), "data");
+  InspectableFileSet from_texts(dir_.path().c_str(), "data");
   ReadFileSet direct_strings(dir, prefix);
-  ReadFileSet direct_texts(root_.c_str(), "data");
+  ReadFileSet direct_texts(dir_.path().c_str(), "data");
 
-  EXPECT_EQ(dir, root_) << "arguments are not modified";
+  EXPECT_EQ(dir, dir_.path()) << "arguments are not modified";
   EXPECT_EQ(prefix, "data");
   for (const InspectableFileSet *set : {&from_strings, &from_texts}) {
-    EXPECT_EQ(set->dir_path(), root_);
+    EXPECT_EQ(set->dir_path(), dir_.path());
     EXPECT_EQ(set->prefix(), "data");
     EXPECT_TRUE(set->names().empty());
   }
@@ -365,6 +299,34 @@ TEST_F(FileSetTest, BothConstructorFormsTakePathThenPrefix) {
     EXPECT_EQ(set->read_dir(), 2);
     EXPECT_EQ(sorted(names_of(*set)), (Names{"data.1", "data.2"}));
   }
+}
+
+// The overloads for constant and temporary strings hold what the exported
+// string form holds, every byte included, and scan alike.
+TEST_F(FileSetTest, ConstantAndTemporaryStringsConstructToo) {
+  dir_.make_files({"data.1", "data.2", "da", "log"});
+  const std::string dir = dir_.path();
+  const std::string prefix = "data";
+  const std::string zero_inside("da\0ta", 5);
+
+  InspectableFileSet from_constants(dir, prefix);
+  InspectableFileSet from_temporaries(dir_.path() + "/.", std::string("data"));
+  InspectableFileSet from_string_and_text(dir, "data");
+  InspectableFileSet keeps_zero_byte(dir, zero_inside);
+
+  EXPECT_EQ(from_constants.dir_path(), dir);
+  EXPECT_EQ(from_constants.prefix(), prefix);
+  EXPECT_EQ(from_temporaries.dir_path(), dir + "/.");
+  EXPECT_EQ(from_string_and_text.prefix(), prefix);
+  EXPECT_EQ(keeps_zero_byte.prefix(), zero_inside);
+  for (InspectableFileSet *set :
+       {&from_constants, &from_temporaries, &from_string_and_text}) {
+    EXPECT_TRUE(set->names().empty());
+    EXPECT_EQ(set->read_dir(), 2);
+    EXPECT_EQ(sorted(names_of(*set)), (Names{"data.1", "data.2"}));
+  }
+  EXPECT_EQ(keeps_zero_byte.read_dir(), 1);
+  EXPECT_EQ(names_of(keeps_zero_byte), Names{"da"});
 }
 
 TEST(FileSetConstruction, StringFormKeepsEveryByteOfThePrefix) {
@@ -386,12 +348,16 @@ TEST(FileSetConstruction, BaseClassHoldsPathAndPrefix) {
   std::string prefix = "p";
   const InspectableBase from_strings(dir, prefix);
   const InspectableBase from_texts("c/d", "q");
+  const std::string constant_dir = "g/h";
+  const InspectableBase from_constants(constant_dir, std::string("s"));
   const FileSet plain("e/f", "r");
 
   EXPECT_EQ(from_strings.dir_path(), "a/b");
   EXPECT_EQ(from_strings.prefix(), "p");
   EXPECT_EQ(from_texts.dir_path(), "c/d");
   EXPECT_EQ(from_texts.prefix(), "q");
+  EXPECT_EQ(from_constants.dir_path(), "g/h");
+  EXPECT_EQ(from_constants.prefix(), "s");
   EXPECT_EQ(from_strings.length(), 0);
   EXPECT_EQ(plain.length(), 0);
 }
@@ -411,13 +377,11 @@ TEST(FileSetConstruction, MembersLieInDeclarationOrderAfterTheVtable) {
 }
 
 TEST_F(FileSetTest, IndexOutsideTheListThrows) {
-  make_files({"data.1", "data.2"});
-  ReadFileSet set(root_.c_str(), "data");
+  dir_.make_files({"data.1", "data.2"});
+  ReadFileSet set(dir_.path().c_str(), "data");
   EXPECT_THROW(set[0], std::out_of_range) << "empty list";
   ASSERT_EQ(set.read_dir(), 2);
 
-  static_assert(std::is_same_v<decltype(set[0]), const std::string>,
-                "returns a copy");
   EXPECT_EQ(sorted({set[0], set[1]}), (Names{"data.1", "data.2"}));
   for (int bad : {-1, 2, 3, INT_MIN, INT_MAX}) {
     SCOPED_TRACE(bad);
@@ -426,8 +390,8 @@ TEST_F(FileSetTest, IndexOutsideTheListThrows) {
 }
 
 TEST_F(FileSetTest, CopyCopiesPathPrefixAndNames) {
-  make_files({"data.1", "data.2", "log"});
-  InspectableFileSet original(root_.c_str(), "data");
+  dir_.make_files({"data.1", "data.2", "log"});
+  InspectableFileSet original(dir_.path().c_str(), "data");
   ASSERT_EQ(original.read_dir(), 2);
 
   InspectableFileSet copy(original);
@@ -441,15 +405,15 @@ TEST_F(FileSetTest, CopyCopiesPathPrefixAndNames) {
 
   InspectableFileSet assigned("elsewhere", "x");
   assigned = copy;
-  EXPECT_EQ(assigned.dir_path(), root_);
+  EXPECT_EQ(assigned.dir_path(), dir_.path());
   EXPECT_EQ(assigned.prefix(), "data");
   EXPECT_EQ(assigned.names(), copy.names());
 }
 
 TEST_F(FileSetTest, WorksThroughABasePointer) {
-  make_files({"data.1"});
+  dir_.make_files({"data.1"});
   std::unique_ptr<FileSet> set =
-      std::make_unique<ReadFileSet>(root_.c_str(), "data");
+      std::make_unique<ReadFileSet>(dir_.path().c_str(), "data");
   auto *reader = dynamic_cast<ReadFileSet *>(set.get());
   ASSERT_NE(reader, nullptr);
   const FileSet &base = *set;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/lookup3_model.h"
+
 extern "C" uint32_t lookup3_hashlittle_from_c(const void *key, size_t length,
                                               uint32_t initval);
 
@@ -28,99 +30,13 @@ static_assert(noexcept(hashlittle2(nullptr, 0, nullptr, nullptr)),
               "C ABI is noexcept");
 static_assert(noexcept(hashbig(nullptr, 0, 0)), "C ABI is noexcept");
 
-// ---------------------------------------------------------------------------
-// A reference written straight from the definition: words put together one
-// byte at a time, blocks taken while more than a block remains, and the tail
-// copied into a zeroed block. Slow and plain on purpose, so that the fast
-// paths are checked against the definition and not only against each other.
-
-struct State {
-  uint32_t a, b, c;
-};
-
-uint32_t ref_rotl(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
-
-void ref_mix(State &s) {
-  s.a -= s.c, s.a ^= ref_rotl(s.c, 4), s.c += s.b;
-  s.b -= s.a, s.b ^= ref_rotl(s.a, 6), s.a += s.c;
-  s.c -= s.b, s.c ^= ref_rotl(s.b, 8), s.b += s.a;
-  s.a -= s.c, s.a ^= ref_rotl(s.c, 16), s.c += s.b;
-  s.b -= s.a, s.b ^= ref_rotl(s.a, 19), s.a += s.c;
-  s.c -= s.b, s.c ^= ref_rotl(s.b, 4), s.b += s.a;
-}
-
-void ref_final(State &s) {
-  s.c ^= s.b, s.c -= ref_rotl(s.b, 14);
-  s.a ^= s.c, s.a -= ref_rotl(s.c, 11);
-  s.b ^= s.a, s.b -= ref_rotl(s.a, 25);
-  s.c ^= s.b, s.c -= ref_rotl(s.b, 16);
-  s.a ^= s.c, s.a -= ref_rotl(s.c, 4);
-  s.b ^= s.a, s.b -= ref_rotl(s.a, 14);
-  s.c ^= s.b, s.c -= ref_rotl(s.b, 24);
-}
-
-State ref_start(uint32_t size_in_bytes, uint32_t seed, uint32_t seed2) {
-  State s;
-  s.a = s.b = s.c = 0xdeadbeefu + size_in_bytes + seed;
-  s.c += seed2;
-  return s;
-}
-
-State ref_hashword(const std::vector<uint32_t> &k, uint32_t seed,
-                   uint32_t seed2 = 0) {
-  State s = ref_start(static_cast<uint32_t>(4 * k.size()), seed, seed2);
-  if (k.empty()) return s;
-  std::size_t i = 0;
-  while (k.size() - i > 3) {
-    s.a += k[i], s.b += k[i + 1], s.c += k[i + 2];
-    ref_mix(s);
-    i += 3;
-  }
-  const std::size_t left = k.size() - i;
-  if (left >= 3) s.c += k[i + 2];
-  if (left >= 2) s.b += k[i + 1];
-  s.a += k[i];
-  ref_final(s);
-  return s;
-}
-
-enum class Order { kLittle, kBig };
-
-uint32_t ref_word(const unsigned char *x, Order order) {
-  if (order == Order::kLittle) {
-    return uint32_t{x[0]} | uint32_t{x[1]} << 8 | uint32_t{x[2]} << 16 |
-           uint32_t{x[3]} << 24;
-  }
-  return uint32_t{x[0]} << 24 | uint32_t{x[1]} << 16 | uint32_t{x[2]} << 8 |
-         uint32_t{x[3]};
-}
-
-State ref_hashbytes(const unsigned char *key, std::size_t length, Order order,
-                    uint32_t seed, uint32_t seed2 = 0) {
-  State s = ref_start(static_cast<uint32_t>(length), seed, seed2);
-  if (length == 0) return s;
-  std::size_t pos = 0;
-  while (length - pos > 12) {
-    s.a += ref_word(key + pos, order);
-    s.b += ref_word(key + pos + 4, order);
-    s.c += ref_word(key + pos + 8, order);
-    ref_mix(s);
-    pos += 12;
-  }
-  unsigned char tail[12] = {};
-  for (std::size_t i = 0; pos + i < length; ++i) tail[i] = key[pos + i];
-  s.a += ref_word(tail, order);
-  s.b += ref_word(tail + 4, order);
-  s.c += ref_word(tail + 8, order);
-  ref_final(s);
-  return s;
-}
-
-State ref_hashbytes(const std::string &key, Order order, uint32_t seed,
-                    uint32_t seed2 = 0) {
-  return ref_hashbytes(reinterpret_cast<const unsigned char *>(key.data()),
-                       key.size(), order, seed, seed2);
-}
+// The library against a reference model written from the definition
+// (support/lookup3_model.h).
+using tessera_test::lookup3_model::hash_bytes;
+using tessera_test::lookup3_model::hash_words;
+using tessera_test::lookup3_model::Order;
+using tessera_test::lookup3_model::State;
+using tessera_test::lookup3_model::words_of;
 
 // ---------------------------------------------------------------------------
 // Keys and their placement.
@@ -153,14 +69,6 @@ class PlacedKey {
   std::size_t length_;
 };
 
-std::vector<uint32_t> words_of(const unsigned char *p, std::size_t n_words,
-                               Order order) {
-  std::vector<uint32_t> words(n_words);
-  for (std::size_t i = 0; i < n_words; ++i)
-    words[i] = ref_word(p + 4 * i, order);
-  return words;
-}
-
 // Lengths 0..64 cover keys of 0..5 blocks with every tail, among them 3, 4 and
 // 6 words and 12/13 and 24/25 bytes; a few long ones run many blocks.
 std::vector<std::size_t> test_lengths() {
@@ -191,7 +99,7 @@ TEST(Lookup3Values, Hashword) {
     SCOPED_TRACE(::testing::Message()
                  << t.words.size() << " words, seed " << t.seed);
     EXPECT_EQ(hashword(t.words.data(), t.words.size(), t.seed), t.hash);
-    EXPECT_EQ(ref_hashword(t.words, t.seed).c, t.hash);
+    EXPECT_EQ(hash_words(t.words, t.seed).c, t.hash);
   }
 }
 
@@ -213,7 +121,7 @@ TEST(Lookup3Values, Hashword2) {
     hashword2(t.words.data(), t.words.size(), &pc, &pb);
     EXPECT_EQ(pc, t.pc_out);
     EXPECT_EQ(pb, t.pb_out);
-    const State ref = ref_hashword(t.words, t.pc_in, t.pb_in);
+    const State ref = hash_words(t.words, t.pc_in, t.pb_in);
     EXPECT_EQ(ref.c, t.pc_out);
     EXPECT_EQ(ref.b, t.pb_out);
   }
@@ -241,10 +149,10 @@ TEST(Lookup3Values, HashlittleAndHashbig) {
     EXPECT_EQ(hashlittle(key, n, 1), t.little1);
     EXPECT_EQ(hashbig(key, n, 0), t.big0);
     EXPECT_EQ(hashbig(key, n, 1), t.big1);
-    EXPECT_EQ(ref_hashbytes(t.key, Order::kLittle, 0).c, t.little0);
-    EXPECT_EQ(ref_hashbytes(t.key, Order::kLittle, 1).c, t.little1);
-    EXPECT_EQ(ref_hashbytes(t.key, Order::kBig, 0).c, t.big0);
-    EXPECT_EQ(ref_hashbytes(t.key, Order::kBig, 1).c, t.big1);
+    EXPECT_EQ(hash_bytes(t.key, Order::kLittle, 0).c, t.little0);
+    EXPECT_EQ(hash_bytes(t.key, Order::kLittle, 1).c, t.little1);
+    EXPECT_EQ(hash_bytes(t.key, Order::kBig, 0).c, t.big0);
+    EXPECT_EQ(hash_bytes(t.key, Order::kBig, 1).c, t.big1);
   }
 }
 
@@ -268,7 +176,7 @@ TEST(Lookup3Values, Hashlittle2) {
     hashlittle2(t.key.data(), t.key.size(), &pc, &pb);
     EXPECT_EQ(pc, t.pc_out);
     EXPECT_EQ(pb, t.pb_out);
-    const State ref = ref_hashbytes(t.key, Order::kLittle, t.pc_in, t.pb_in);
+    const State ref = hash_bytes(t.key, Order::kLittle, t.pc_in, t.pb_in);
     EXPECT_EQ(ref.c, t.pc_out);
     EXPECT_EQ(ref.b, t.pb_out);
   }
@@ -290,14 +198,14 @@ TEST(Lookup3Definition, ByteHashesAtEveryLengthOffsetAndSeed) {
         SCOPED_TRACE(::testing::Message() << "length " << length << ", offset "
                                           << offset << ", seed " << seed);
         const State little =
-            ref_hashbytes(key.data(), length, Order::kLittle, seed);
-        const State big = ref_hashbytes(key.data(), length, Order::kBig, seed);
+            hash_bytes(key.data(), length, Order::kLittle, seed);
+        const State big = hash_bytes(key.data(), length, Order::kBig, seed);
         EXPECT_EQ(hashlittle(key.data(), length, seed), little.c);
         EXPECT_EQ(hashbig(key.data(), length, seed), big.c);
 
         const uint32_t seed2 = ~seed ^ 0x5bd1e995u;
         const State little2 =
-            ref_hashbytes(key.data(), length, Order::kLittle, seed, seed2);
+            hash_bytes(key.data(), length, Order::kLittle, seed, seed2);
         uint32_t pc = seed, pb = seed2;
         hashlittle2(key.data(), length, &pc, &pb);
         EXPECT_EQ(pc, little2.c);
@@ -315,9 +223,9 @@ TEST(Lookup3Definition, WordHashesAtEveryLengthAndSeed) {
     for (uint32_t seed : kSeeds) {
       SCOPED_TRACE(::testing::Message() << n_words << " words, seed " << seed);
       EXPECT_EQ(hashword(words.data(), n_words, seed),
-                ref_hashword(words, seed).c);
+                hash_words(words, seed).c);
       const uint32_t seed2 = seed * 2654435761u + 1;
-      const State ref = ref_hashword(words, seed, seed2);
+      const State ref = hash_words(words, seed, seed2);
       uint32_t pc = seed, pb = seed2;
       hashword2(words.data(), n_words, &pc, &pb);
       EXPECT_EQ(pc, ref.c);
@@ -476,10 +384,10 @@ class Lookup3Guarded : public ::testing::Test {
   static void expect_byte_hashes(const unsigned char *key, std::size_t length) {
     const uint32_t seed = static_cast<uint32_t>(length);
     EXPECT_EQ(hashlittle(key, length, seed),
-              ref_hashbytes(key, length, Order::kLittle, seed).c);
+              hash_bytes(key, length, Order::kLittle, seed).c);
     EXPECT_EQ(hashbig(key, length, seed),
-              ref_hashbytes(key, length, Order::kBig, seed).c);
-    const State ref = ref_hashbytes(key, length, Order::kLittle, seed, 1);
+              hash_bytes(key, length, Order::kBig, seed).c);
+    const State ref = hash_bytes(key, length, Order::kLittle, seed, 1);
     uint32_t pc = seed, pb = 1;
     hashlittle2(key, length, &pc, &pb);
     EXPECT_EQ(pc, ref.c);
@@ -513,8 +421,8 @@ TEST_F(Lookup3Guarded, WordKeyEndingAtUnreadableMemory) {
     const unsigned char *at = readable_end() - 4 * n_words;
     const std::vector<uint32_t> copy = words_of(at, n_words, Order::kLittle);
     const uint32_t *k = reinterpret_cast<const uint32_t *>(at);
-    EXPECT_EQ(hashword(k, n_words, 3), ref_hashword(copy, 3).c);
-    const State ref = ref_hashword(copy, 3, 4);
+    EXPECT_EQ(hashword(k, n_words, 3), hash_words(copy, 3).c);
+    const State ref = hash_words(copy, 3, 4);
     uint32_t pc = 3, pb = 4;
     hashword2(k, n_words, &pc, &pb);
     EXPECT_EQ(pc, ref.c);

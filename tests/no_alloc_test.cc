@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <new>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "support/allocation_control.h"
@@ -21,11 +20,13 @@ namespace {
 
 TEST(NoAllocation, TheCounterSeesAllocations) {
   // Without this the tests below could pass with a counter that counts
-  // nothing.
+  // nothing. A direct call, unlike a new-expression, may not be optimised
+  // away.
   const long before = tessera_test::allocations_made();
-  const std::string text(100, 'x');  // too long for the in-place buffer
-  EXPECT_EQ(tessera_test::allocations_made() - before, 1);
-  EXPECT_EQ(text[99], 'x');
+  void *block = ::operator new(100);
+  const long made = tessera_test::allocations_made() - before;
+  ::operator delete(block);
+  EXPECT_EQ(made, 1);
 }
 
 TEST(NoAllocation, CodecWritesAndReadsWithoutAllocating) {
@@ -33,7 +34,7 @@ TEST(NoAllocation, CodecWritesAndReadsWithoutAllocating) {
   std::vector<long> values(4096);
   for (long &v : values) v = static_cast<long>(rng()) >> (rng() % 64);
   std::vector<char> buf(values.size() * 9 + 1);
-  long sum = 0;
+  std::vector<long> decoded(values.size() + 1);
 
   const long before = tessera_test::allocations_made();
   char *out = buf.data();
@@ -44,11 +45,12 @@ TEST(NoAllocation, CodecWritesAndReadsWithoutAllocating) {
   EXPECT_EQ(write_vlong(&tight, &zero, 1), -1);
   char *in = buf.data();
   int avail = static_cast<int>(out - buf.data());
-  long v;
-  while (read_vlong(&in, &avail, &v) == 0) sum += v;
+  std::size_t n = 0;
+  while (n < decoded.size() && read_vlong(&in, &avail, &decoded[n]) == 0) ++n;
   EXPECT_EQ(tessera_test::allocations_made() - before, 0);
   EXPECT_EQ(avail, 0);
-  (void)sum;
+  decoded.resize(n);
+  EXPECT_EQ(decoded, values);
 }
 
 TEST(NoAllocation, HashesDoNotAllocate) {
@@ -71,7 +73,6 @@ TEST(NoAllocation, HashesDoNotAllocate) {
     mix ^= pc ^ pb;
   }
   EXPECT_EQ(tessera_test::allocations_made() - before, 0);
-  (void)mix;
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 // the prefix and the names. One object must not be used by two threads at
 // once; distinct objects may scan at the same time.
 //
+// Both classes take the path and the prefix as texts or as strings, constant
+// or not; a text must not be null.
+//
 // Example:
 //
 //   ReadFileSet logs("/var/log/app", "app.log.");
@@ -32,9 +35,19 @@
 class FileSet {
  public:
   // Takes the directory path, then the prefix that names must begin with. The
-  // list of names starts empty.
+  // list of names starts empty. A string is kept whole, zero bytes included;
+  // a text is taken up to its zero terminator, and must not be null (the
+  // behaviour is then undefined).
+  //
+  // The references are not constant because the binary interface fixes them
+  // so; neither argument is modified.
   FileSet(std::string &dir_path, std::string &prefix);
   FileSet(const char *dir_path, const char *prefix);
+  // For constant and temporary strings: forwards to the constructor above,
+  // which leaves them as they are. Modifiable strings still bind to that one.
+  FileSet(const std::string &dir_path, const std::string &prefix)
+      : FileSet(const_cast<std::string &>(dir_path),
+                const_cast<std::string &>(prefix)) {}
 
   virtual ~FileSet();
 
@@ -43,6 +56,9 @@ class FileSet {
 
   // Returns a copy of name `i`, counted from 0 in the order the names were
   // collected. Throws std::out_of_range when `i` is not in [0, length()).
+  //
+  // The constant return type is part of the fixed interface, though not of
+  // the symbol's name; the copy is the caller's.
   const std::string operator[](int i) const;
 
  protected:
@@ -60,9 +76,15 @@ class FileSet {
 // A file set filled by scanning its directory.
 class ReadFileSet : public FileSet {
  public:
-  // Takes the directory path, then the name prefix; see FileSet.
+  // Takes the directory path, then the name prefix; see FileSet. The
+  // references are not constant because the binary interface fixes them so;
+  // neither argument is modified.
   ReadFileSet(std::string &dir_path, std::string &prefix);
   ReadFileSet(const char *dir_path, const char *prefix);
+  // For constant and temporary strings, as in FileSet.
+  ReadFileSet(const std::string &dir_path, const std::string &prefix)
+      : ReadFileSet(const_cast<std::string &>(dir_path),
+                    const_cast<std::string &>(prefix)) {}
 
   // Scans the directory once and appends every entry name that begins with
   // the prefix: files, subdirectories, links and entries of any other kind,
