@@ -9,8 +9,9 @@
   endbr64          (x86-64) every exported function starts with endbr64, the
                    branch target of indirect calls under CET
   stack_protector  __stack_chk_fail is imported, and where the object has
-                   debug information, every function with an array on its
-                   stack (its own or in a struct) calls it
+                   debug information, every function that keeps an array
+                   (its own or in a struct) at a fixed place in its frame
+                   calls it
 
 Prints one line per check and exits 1 if any fails. With
 --expect-failures a,b the exit status says instead whether exactly those
@@ -249,11 +250,17 @@ def main():
         unprotected = sorted(
             "%s (%s)" % (name, var) for addr, (name, var) in arrays.items()
             if "<__stack_chk_fail@plt>" not in bodies.get(by_addr.get(addr), ""))
-        ok = ok and bool(arrays) and not unprotected
-        detail += "; %d functions keep an array on the stack (%s), %s" % (
-            len(arrays), ", ".join(sorted({n for n, _ in arrays.values()})),
-            "unprotected: " + ", ".join(unprotected) if unprotected
-            else "all protected")
+        # An optimised build describes most locals by location lists, which
+        # are not followed here: there the list may be short or empty.
+        ok = ok and not unprotected
+        if arrays:
+            detail += "; %d functions keep an array on the stack (%s), %s" % (
+                len(arrays), ", ".join(sorted({n for n, _ in arrays.values()})),
+                "unprotected: " + ", ".join(unprotected) if unprotected
+                else "all protected")
+        else:
+            detail += ("; the debug information places no array in a frame "
+                       "(locations in location lists are not followed)")
     else:
         detail += "; no debug information, functions not checked one by one"
     results["stack_protector"] = (ok, detail)
