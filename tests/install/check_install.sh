@@ -77,7 +77,7 @@ check_consumers() {
   local cmake_args=() rpath=() pc_env=()
   if [ -n "$root" ]; then
     cmake_args=(-DCMAKE_PREFIX_PATH="$root/usr")
-    rpath=(-Wl,-rpath,"$root$libdir")
+    rpath=("-Wl,-rpath,$root$libdir")
     pc_env=(PKG_CONFIG_PATH="$root$libdir/pkgconfig")
   fi
 
@@ -233,7 +233,7 @@ for pkg in "$runtime_pkg" "$dev_pkg"; do
   esac
 done
 while read -r f; do
-  [ ! -e "$f" ] && [ ! -L "$f" ] || fail "$f is left after dpkg -r"
+  if [ -e "$f" ] || [ -L "$f" ]; then fail "$f is left after dpkg -r"; fi
 done < <(cat "$work/runtime.txt" "$work/dev.txt")
 for d in /usr/include/tessera "$libdir/cmake/tessera" \
   "/usr/share/doc/$runtime_pkg" "/usr/share/doc/$dev_pkg"; do
