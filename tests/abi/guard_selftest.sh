@@ -13,12 +13,15 @@ trap '[ -n "${TESSERA_ABI_SELFTEST_KEEP:-}" ] || rm -rf "$work"' EXIT
 jobs=${TESSERA_JOBS:-3}
 
 copy=$work/tree
-mkdir -p "$copy/tests"
-cp -r "$src/CMakeLists.txt" "$src/cmake" "$src/include" "$src/src" "$copy/"
-cp -r "$src/tests/abi" "$copy/tests/"
+mkdir -p "$copy"
+cp -r "$src/CMakeLists.txt" "$src/cmake" "$src/include" "$src/src" \
+  "$src/tests" "$src/fuzz" "$copy/"
+# The tests are configured for the probe target; only it and the library are
+# built.
 cmake -S "$copy" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_EXAMPLES=OFF >/dev/null
+  -DTESSERA_BUILD_TESTS=ON -DTESSERA_BUILD_EXAMPLES=OFF >/dev/null
 lib=$work/build/libtessera.so
+probe=$work/build/tests/libtessera_abi_probe.so
 
 # Replaces the first occurrence of OLD by NEW in FILE (relative to the copy),
 # or appends NEW when OLD is empty; fails when OLD is not there, so that a
@@ -37,7 +40,8 @@ EOF
 
 guard() {
   cmake -DABIDIFF=abidiff -DREADELF=readelf -DBASELINE="$baseline" \
-    -DLIBRARY="$lib" -P "$src/tests/abi/check_abi.cmake" >"$work/report" 2>&1
+    -DLIBRARY="$lib" -DPROBE_BASELINE="$src/tests/abi/probe.abi" \
+    -DPROBE="$probe" -P "$src/tests/abi/check_abi.cmake" >"$work/report" 2>&1
 }
 
 # Each case: a name, the expected outcome (pass, or a pattern the report of
@@ -55,6 +59,7 @@ TESSERA_EXPORT void hashword2(const uint32_t *k, size_t length, uint32_t *pc,
 cases=(
   "unchanged|pass"
   "hashword2 as an indirect function|pass|src/lookup3.cc|TESSERA_EXPORT void hashword2(|static void hashword2_baseline(|src/lookup3.cc||$ifunc_decl"
+  "hashword2 as an indirect function taking a 32-bit length|tessera_abi_probe_hashword2|src/lookup3.cc|TESSERA_EXPORT void hashword2(|static void hashword2_baseline(|src/lookup3.cc||${ifunc_decl//size_t length/uint32_t length}|src/lookup3.cc|hashword2_baseline(const uint32_t *k, size_t length|hashword2_baseline(const uint32_t *k, uint32_t length|src/lookup3.cc|(const uint32_t *, size_t, uint32_t *,|(const uint32_t *, uint32_t, uint32_t *,|include/tessera/lookup3.h|void hashword2(const uint32_t *k, size_t length|void hashword2(const uint32_t *k, uint32_t length"
   "FileSet gains a data member|size changed|include/tessera/fileset.h|std::vector<std::string> filename_;|std::vector<std::string> filename_;
   int generation_ = 0;"
   "ReadFileSet gains a data member|size changed|include/tessera/fileset.h|  int read_dir();|  int read_dir();
@@ -86,7 +91,8 @@ for case in "${cases[@]}"; do
     plant "${edits[k]}" "${edits[k + 1]}" "${edits[k + 2]}"
     touched+=("${edits[k]}")
   done
-  cmake --build "$work/build" -j "$jobs" >"$work/build.log" 2>&1 ||
+  cmake --build "$work/build" -j "$jobs" --target tessera tessera_abi_probe \
+    >"$work/build.log" 2>&1 ||
     { cat "$work/build.log"; echo "FAIL $name: the planted change does not build"; exit 1; }
 
   outcome=ok
@@ -97,7 +103,7 @@ for case in "${cases[@]}"; do
   elif ! grep -q -- "$expect" "$work/report"; then
     outcome="the report does not say '$expect'"
   fi
-  if [ "$name" = "hashword2 as an indirect function" ] &&
+  if [[ $name == "hashword2 as an indirect function"* ]] &&
     ! grep -q ' IFUNC .* hashword2$' <<<"$(readelf --dyn-syms -W "$lib")"; then
     outcome="hashword2 did not become an IFUNC symbol"
   fi
