@@ -34,5 +34,7 @@ function(tessera_add_abi_probe target)
 
   add_library(${target} SHARED ${CMAKE_CURRENT_BINARY_DIR}/${target}.cc)
   target_link_libraries(${target} PRIVATE tessera::tessera)
-  target_compile_options(${target} PRIVATE -g)
+  # The probe is data only; a sanitizer would add symbols of its own to it
+  # (AddressSanitizer's ODR indicators).
+  target_compile_options(${target} PRIVATE -g -fno-sanitize=all)
 endfunction()

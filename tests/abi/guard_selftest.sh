@@ -108,10 +108,10 @@ for case in "${cases[@]}"; do
     outcome="hashword2 did not become an IFUNC symbol"
   fi
   if [ "$outcome" = ok ]; then
-    printf 'ok    %-55s %s\n' "$name" \
+    printf 'ok    %-58s %s\n' "$name" \
       "$([ "$expect" = pass ] && echo "passes" || echo "caught: $expect")"
   else
-    printf 'FAIL  %-55s %s\n' "$name" "$outcome"
+    printf 'FAIL  %-58s %s\n' "$name" "$outcome"
     sed 's/^/      /' "$work/report"
     failed=1
   fi
