@@ -5,7 +5,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "\\.deb$")
     continue()
   endif()
-  set(tree "${CPACK_TOPLEVEL_DIRECTORY}/multiarch")
+  set(tree "${package}.d")
   file(REMOVE_RECURSE "${tree}")
   execute_process(COMMAND dpkg-deb -R "${package}" "${tree}"
     COMMAND_ERROR_IS_FATAL ANY)

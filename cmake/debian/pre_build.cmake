@@ -5,9 +5,21 @@
 # hardened library only, whatever build directory it came from.
 file(GLOB_RECURSE staged LIST_DIRECTORIES false
   "${CPACK_TEMPORARY_DIRECTORY}/*.so.*")
+set(checked 0)
 foreach(file IN LISTS staged)
   if(IS_SYMLINK "${file}")
     continue()
+  endif()
+  math(EXPR checked "${checked} + 1")
+  # The packages carry the multiarch layout; a build directory whose cache
+  # holds another libdir (one configured with an older tree, or by choice)
+  # does not make them.
+  if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_TESSERA_MULTIARCH AND
+      NOT file MATCHES "/usr/lib/${CPACK_TESSERA_MULTIARCH}/[^/]+$")
+    message(FATAL_ERROR "${file} is not in the multiarch libdir "
+      "usr/lib/${CPACK_TESSERA_MULTIARCH}: configure the build with "
+      "-DCMAKE_INSTALL_LIBDIR=lib/${CPACK_TESSERA_MULTIARCH} (or afresh) "
+      "before packaging")
   endif()
   execute_process(
     COMMAND "${CPACK_TESSERA_OBJCOPY}" --strip-unneeded
@@ -25,3 +37,8 @@ foreach(file IN LISTS staged)
       "-DTESSERA_HARDEN=ON before packaging):\n${out}")
   endif()
 endforeach()
+if(checked EQUAL 0)
+  message(FATAL_ERROR "no shared object staged under "
+    "'${CPACK_TEMPORARY_DIRECTORY}' to strip and check")
+endif()
+message(STATUS "stripped and checked the hardening of ${checked} shared object(s)")
