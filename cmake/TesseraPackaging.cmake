@@ -112,6 +112,12 @@ as C11), the CMake package tessera::tessera and the pkg-config file.")
 # Read by cpack itself: the runtime package's Depends, from the built
 # library. The pre-build script strips and checks the staged library; the
 # post-build one adds the Multi-Arch field.
+if(TESSERA_HARDEN AND NOT CMAKE_BUILD_TYPE MATCHES "^(Debug|)$")
+  set(TESSERA_PACKAGE_REFUSAL "")
+else()
+  set(TESSERA_PACKAGE_REFUSAL
+    "this build is '${CMAKE_BUILD_TYPE}' with TESSERA_HARDEN=${TESSERA_HARDEN}")
+endif()
 configure_file(cmake/debian/CPackProjectConfig.cmake.in
   ${TESSERA_DEB_DIR}/CPackProjectConfig.cmake.genex @ONLY)
 file(GENERATE OUTPUT ${TESSERA_DEB_DIR}/CPackProjectConfig.cmake

@@ -222,6 +222,14 @@ ldconfig -p | grep -Eq "libtessera\.so\.0 .*=> (/usr)?/lib/$multiarch/libtessera
   fail "the ldconfig trigger did not add libtessera.so.0 to the cache"
 say "dpkg -i: both installed, libtessera.so.0 in the loader cache"
 check_consumers "" system
+# A program built against the packages gets its dependency from the symbols
+# file, as a package of it would.
+mkdir -p "$work/shlibdeps/debian"
+touch "$work/shlibdeps/debian/control"
+deps=$(cd "$work/shlibdeps" && dpkg-shlibdeps -O "$work/system-c" 2>/dev/null)
+grep -q "$runtime_pkg (>= $version)" <<<"$deps" ||
+  fail "dpkg-shlibdeps of a consumer gives '$deps'"
+say "dpkg-shlibdeps of the C consumer: ${deps#shlibs:Depends=}"
 
 dpkg_waiting -r "$dev_pkg" "$runtime_pkg" || fail "dpkg -r"
 system_installed=0
