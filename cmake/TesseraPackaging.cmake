@@ -44,15 +44,8 @@ endforeach()
 file(WRITE ${TESSERA_DEB_DIR}/triggers "activate-noawait ldconfig\n")
 file(WRITE ${TESSERA_DEB_DIR}/shlibs
   "libtessera ${PROJECT_VERSION_MAJOR} ${TESSERA_RUNTIME_PACKAGE} (>= ${PROJECT_VERSION})\n")
-file(GLOB TESSERA_SYMBOL_LISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/abi/*.txt)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${TESSERA_SYMBOL_LISTS})
-set(TESSERA_SYMBOLS "")
-foreach(list IN LISTS TESSERA_SYMBOL_LISTS)
-  file(STRINGS ${list} names REGEX "^[^#]")
-  list(APPEND TESSERA_SYMBOLS ${names})
-endforeach()
-list(SORT TESSERA_SYMBOLS)
+include(${CMAKE_CURRENT_SOURCE_DIR}/tests/abi/exported_symbols.cmake)
+tessera_exported_symbols(TESSERA_SYMBOLS)
 set(symbols
   "libtessera.so.${PROJECT_VERSION_MAJOR} ${TESSERA_RUNTIME_PACKAGE} #MINVER#\n")
 string(APPEND symbols "* Build-Depends-Package: libtessera-dev\n")

@@ -1,18 +1,15 @@
+include(${CMAKE_CURRENT_LIST_DIR}/exported_symbols.cmake)
+
 # tessera_add_abi_probe(<target>): a small shared object holding, for every
-# exported C function in the lists beside this file, a pointer typed by the
+# exported C function (exported_symbols.cmake), a pointer typed by the
 # public header's declaration. Its debug information describes the signature
 # that callers compile against even where the library's own has none: an
 # indirect function (IFUNC) has no body of its own for the compiler to
 # describe, so abidiff would not see its parameters change.
 function(tessera_add_abi_probe target)
-  file(GLOB lists ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/*.txt)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${lists})
-  set(names "")
-  foreach(list IN LISTS lists)
-    file(STRINGS ${list} entries REGEX "^[^#_]")
-    list(APPEND names ${entries})
-  endforeach()
-  list(SORT names)
+  # The C functions: the names that are not mangled.
+  tessera_exported_symbols(names)
+  list(FILTER names EXCLUDE REGEX "^_Z")
   file(GLOB headers RELATIVE ${PROJECT_SOURCE_DIR}/include
     ${PROJECT_SOURCE_DIR}/include/tessera/*.h)
   list(SORT headers)
