@@ -1,33 +1,65 @@
 #!/usr/bin/env bash
-# Installs tessera into a scratch prefix, packages it, and builds real
-# consumers against both: the examples through find_package and through
-# pkg-config, and a C11 program through the C headers.
+# Installs tessera into a scratch tree, packages it, and builds real consumers
+# against both: the examples through find_package and through pkg-config, and
+# a C11 program through the C headers. The packages are checked for their
+# Debian shape and with lintian (when installed). As root, both packages are
+# then installed with dpkg, the consumers are built against the system
+# install, and the packages are removed again, leaving nothing behind.
+#
+# The build is configured as a user would configure it, with the default
+# prefix: the packages must get the multiarch layout all the same.
 set -euo pipefail
 
 src=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 jobs=${TESSERA_JOBS:-$(nproc)}
+runtime_pkg=libtessera0
+dev_pkg=libtessera-dev
+version=0.1.0
+system_installed=0
 
 say() { printf -- '-- %s\n' "$*"; }
 fail() { printf 'install check failed: %s\n' "$*" >&2; exit 1; }
 
+# dpkg refuses to run while another dpkg or apt holds its lock; wait for it.
+dpkg_waiting() {
+  local out
+  for _ in $(seq 300); do
+    if out=$(dpkg "$@" 2>&1); then return 0; fi
+    grep -qi 'lock' <<<"$out" || break
+    sleep 1
+  done
+  printf '%s\n' "$out" >&2
+  return 1
+}
+
+# Whatever happens, the machine is left as it was found: packages this run
+# installed are removed (purged, should a removal have left any state).
+cleanup() {
+  if ((system_installed)); then
+    dpkg_waiting --purge "$dev_pkg" "$runtime_pkg" || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
 build=$work/build
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX=/usr \
   -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
-DESTDIR=$work/stage cmake --install "$build" >/dev/null
 stage=$work/stage
+DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
+
+multiarch=$(cc -print-multiarch)
+libdir=/usr/lib/$multiarch
+[ -n "$multiarch" ] || fail "the compiler names no multiarch tuple"
 
 # What the install laid down, as absolute paths under the prefix.
 sed "s|^$stage||" "$build/install_manifest.txt" | sort >"$work/installed.txt"
 say "installed files:"
 sed 's/^/     /' "$work/installed.txt"
-libdir=$(dirname "$(grep -m1 '/libtessera\.so\.0$' "$work/installed.txt")") ||
-  fail "no libtessera.so.0 installed"
 for f in "$libdir/libtessera.so" "$libdir/libtessera.so.0" \
-  "$libdir/libtessera.so.0.1.0" "$libdir/pkgconfig/tessera.pc" \
+  "$libdir/libtessera.so.$version" "$libdir/pkgconfig/tessera.pc" \
   "$libdir/cmake/tessera/tesseraConfig.cmake" \
   "$libdir/cmake/tessera/tesseraConfigVersion.cmake" \
   /usr/include/tessera/vlong.h /usr/include/tessera/lookup3.h \
@@ -35,37 +67,48 @@ for f in "$libdir/libtessera.so" "$libdir/libtessera.so.0" \
   grep -qx -- "$f" "$work/installed.txt" || fail "$f is not installed"
 done
 [ -L "$stage$libdir/libtessera.so" ] || fail "libtessera.so is not a link"
-[ "$(readlink "$stage$libdir/libtessera.so.0")" = libtessera.so.0.1.0 ] ||
-  fail "libtessera.so.0 does not point at libtessera.so.0.1.0"
+[ "$(readlink "$stage$libdir/libtessera.so.0")" = "libtessera.so.$version" ] ||
+  fail "libtessera.so.0 does not point at libtessera.so.$version"
 
-# Runs the consumers against the tree rooted at $1 (holding usr/).
+# Runs the consumers against the tree rooted at $1 (holding usr/); with $1
+# empty, against the system install, with no search paths given at all.
 check_consumers() {
   local root=$1 label=$2 out
-  local prefix=$root/usr
-  local pcdir=$root$libdir/pkgconfig
+  local cmake_args=() rpath=() pc_env=()
+  if [ -n "$root" ]; then
+    cmake_args=(-DCMAKE_PREFIX_PATH="$root/usr")
+    rpath=("-Wl,-rpath,$root$libdir")
+    pc_env=(PKG_CONFIG_PATH="$root$libdir/pkgconfig")
+  fi
 
   cmake -S "$src/examples" -B "$work/$label-cmake" -G Ninja \
-    -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+    "${cmake_args[@]}" >/dev/null
   cmake --build "$work/$label-cmake" -j "$jobs" >/dev/null
   out=$("$work/$label-cmake/tour")
   grep -q -- '128 -> 8F 80' <<<"$out" || fail "$label: find_package tour output"
   say "$label: examples built with find_package(tessera) and run"
 
   local flags
-  flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs tessera)
-  [ "$(PKG_CONFIG_PATH=$pcdir pkg-config --modversion tessera)" = 0.1.0 ] ||
+  flags=$(env "${pc_env[@]}" pkg-config --cflags --libs tessera)
+  [ "$(env "${pc_env[@]}" pkg-config --modversion tessera)" = "$version" ] ||
     fail "$label: pkg-config version"
   # shellcheck disable=SC2086
-  c++ -std=c++17 -Wall -Werror "$src/examples/tour.cc" $flags \
-    -Wl,-rpath,"$root$libdir" -o "$work/$label-tour-pc"
+  c++ -std=c++17 -Wall -Werror "$src/examples/tour.cc" $flags "${rpath[@]}" \
+    -o "$work/$label-tour-pc"
   [ "$("$work/$label-tour-pc")" = "$out" ] ||
     fail "$label: pkg-config tour differs from the find_package one"
   say "$label: examples built with pkg-config and run"
 
   # shellcheck disable=SC2086
   cc -std=c11 -Wall -Wextra -Werror "$src/tests/install/c_consumer.c" $flags \
-    -Wl,-rpath,"$root$libdir" -o "$work/$label-c"
-  "$work/$label-c" >"$work/$label-c.out"
+    -o "$work/$label-c"
+  # Built without a run-time path, it finds a private prefix through
+  # LD_LIBRARY_PATH, as the README says.
+  if [ -n "$root" ]; then
+    LD_LIBRARY_PATH="$root$libdir" "$work/$label-c" >"$work/$label-c.out"
+  else
+    "$work/$label-c" >"$work/$label-c.out"
+  fi
   diff -u "$src/tests/install/c_consumer.expected" "$work/$label-c.out" ||
     fail "$label: C11 consumer output"
   say "$label: C11 consumer built with cc -std=c11 and run"
@@ -73,20 +116,139 @@ check_consumers() {
 
 check_consumers "$stage" install
 
-# The packages hold exactly what the install laid down.
+# The packages: the runtime one holds the shared object and its SONAME link,
+# the dev one everything else that was installed; both add only their
+# copyright, changelog and lintian overrides.
 (cd "$build" && cpack -G "DEB;TGZ" >/dev/null)
-deb=$(ls "$build"/tessera_*.deb)
+deb_arch=$(dpkg-architecture -t "$multiarch" -qDEB_HOST_ARCH 2>/dev/null)
+runtime_deb=$build/${runtime_pkg}_${version}_${deb_arch}.deb
+dev_deb=$build/${dev_pkg}_${version}_${deb_arch}.deb
 tgz=$(ls "$build"/tessera-*.tar.gz)
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./|/|' | sort \
-  >"$work/deb.txt"
-diff -u "$work/installed.txt" "$work/deb.txt" || fail ".deb contents differ"
-say "$(basename "$deb"): contents match the install"
+[ -f "$runtime_deb" ] || fail "no $(basename "$runtime_deb")"
+[ -f "$dev_deb" ] || fail "no $(basename "$dev_deb")"
+
+files_of() {
+  dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./|/|' | sort
+}
+files_of "$runtime_deb" >"$work/runtime.txt"
+files_of "$dev_deb" >"$work/dev.txt"
+printf '%s\n' "$libdir/libtessera.so.0" "$libdir/libtessera.so.$version" \
+  >"$work/runtime-expected.txt"
+for pkg in runtime dev; do
+  name=$runtime_pkg
+  [ "$pkg" = dev ] && name=$dev_pkg
+  grep -v '^/usr/share/\(doc\|lintian\)/' "$work/$pkg.txt" \
+    >"$work/$pkg-lib.txt" || true
+  printf '%s\n' "/usr/share/doc/$name/changelog.gz" \
+    "/usr/share/doc/$name/copyright" "/usr/share/lintian/overrides/$name" |
+    diff -u - <(grep '^/usr/share/\(doc\|lintian\)/' "$work/$pkg.txt") ||
+    fail "$name: documentation files"
+done
+diff -u "$work/runtime-expected.txt" "$work/runtime-lib.txt" ||
+  fail "$runtime_pkg holds more or less than the library"
+comm -23 "$work/installed.txt" "$work/runtime-expected.txt" |
+  diff -u - "$work/dev-lib.txt" || fail "$dev_pkg holds more or less than the rest"
+say "$(basename "$runtime_deb") and $(basename "$dev_deb"): contents split as expected"
+
+field() { dpkg-deb -f "$1" "$2"; }
+[ "$(field "$runtime_deb" Section)" = libs ] || fail "$runtime_pkg section"
+[ "$(field "$dev_deb" Section)" = libdevel ] || fail "$dev_pkg section"
+for deb in "$runtime_deb" "$dev_deb"; do
+  [ "$(field "$deb" Multi-Arch)" = same ] || fail "$deb: Multi-Arch"
+done
+[ "$(field "$dev_deb" Depends)" = "$runtime_pkg (= $version)" ] ||
+  fail "$dev_pkg depends on '$(field "$dev_deb" Depends)'"
+grep -q 'libc6' <<<"$(field "$runtime_deb" Depends)" ||
+  fail "$runtime_pkg depends on '$(field "$runtime_deb" Depends)'"
+control=$work/control
+dpkg-deb -e "$runtime_deb" "$control"
+[ "$(cat "$control/triggers")" = "activate-noawait ldconfig" ] ||
+  fail "$runtime_pkg: no ldconfig trigger"
+grep -qx "libtessera 0 $runtime_pkg (>= $version)" "$control/shlibs" ||
+  fail "$runtime_pkg: shlibs"
+head -1 "$control/symbols" | grep -qx "libtessera.so.0 $runtime_pkg #MINVER#" ||
+  fail "$runtime_pkg: symbols header"
+for deb in "$runtime_deb" "$dev_deb"; do
+  rm -rf "$control" && dpkg-deb -e "$deb" "$control"
+  for script in preinst postinst prerm postrm config conffiles; do
+    [ ! -e "$control/$script" ] || fail "$(basename "$deb") has a $script"
+  done
+done
+say "control files: sections, Multi-Arch, Depends, trigger, shlibs, symbols; no maintainer scripts"
+
+if command -v lintian >/dev/null; then
+  lintian -I --pedantic --fail-on error,warning,info,pedantic \
+    "$runtime_deb" "$dev_deb" 2>/dev/null || fail "lintian reports the above"
+  say "lintian: no tags beyond the commented overrides"
+else
+  say "skip lintian: not installed"
+fi
+
 tar -tzf "$tgz" | grep -v '/$' | sed 's|^\./|/|; s|^\([^/]\)|/\1|' | sort \
   >"$work/tgz.txt"
 diff -u "$work/installed.txt" "$work/tgz.txt" || fail ".tar.gz contents differ"
 say "$(basename "$tgz"): contents match the install"
 
 mkdir "$work/deb-root"
-dpkg-deb -x "$deb" "$work/deb-root"
+dpkg-deb -x "$runtime_deb" "$work/deb-root"
+dpkg-deb -x "$dev_deb" "$work/deb-root"
 check_consumers "$work/deb-root" deb
+
+if [ "$(id -u)" -ne 0 ]; then
+  say "skip the system install with dpkg: needs root (CI runs it as root)"
+  say "install and package checks passed"
+  exit 0
+fi
+
+# One system install at a time on this machine, and none over packages that
+# were here before: removing those afterwards would alter the machine.
+exec 9>/var/lock/tessera-install-check.lock
+flock -w 600 9 || fail "another install check holds the lock"
+for pkg in "$runtime_pkg" "$dev_pkg"; do
+  if dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2>/dev/null |
+    grep -q '^[^u]'; then
+    fail "$pkg is already known to dpkg; remove it before this check"
+  fi
+done
+
+system_installed=1
+dpkg_waiting -i "$runtime_deb" "$dev_deb" || fail "dpkg -i"
+for pkg in "$runtime_pkg" "$dev_pkg"; do
+  [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$pkg")" = "ii " ] ||
+    fail "$pkg is not installed after dpkg -i"
+done
+# (On a merged /usr the cache names the /lib path.)
+ldconfig -p | grep -Eq "libtessera\.so\.0 .*=> (/usr)?/lib/$multiarch/libtessera\.so\.0$" ||
+  fail "the ldconfig trigger did not add libtessera.so.0 to the cache"
+say "dpkg -i: both installed, libtessera.so.0 in the loader cache"
+check_consumers "" system
+# A program built against the packages gets its dependency from the symbols
+# file, as a package of it would.
+mkdir -p "$work/shlibdeps/debian"
+touch "$work/shlibdeps/debian/control"
+deps=$(cd "$work/shlibdeps" && dpkg-shlibdeps -O "$work/system-c" 2>/dev/null)
+grep -q "$runtime_pkg (>= $version)" <<<"$deps" ||
+  fail "dpkg-shlibdeps of a consumer gives '$deps'"
+say "dpkg-shlibdeps of the C consumer: ${deps#shlibs:Depends=}"
+
+dpkg_waiting -r "$dev_pkg" "$runtime_pkg" || fail "dpkg -r"
+system_installed=0
+for pkg in "$runtime_pkg" "$dev_pkg"; do
+  state=$(dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2>/dev/null || true)
+  case $state in
+  "" | "un ") ;;
+  *) fail "$pkg is left in state '$state' after dpkg -r" ;;
+  esac
+done
+while read -r f; do
+  if [ -e "$f" ] || [ -L "$f" ]; then fail "$f is left after dpkg -r"; fi
+done < <(cat "$work/runtime.txt" "$work/dev.txt")
+for d in /usr/include/tessera "$libdir/cmake/tessera" \
+  "/usr/share/doc/$runtime_pkg" "/usr/share/doc/$dev_pkg"; do
+  [ ! -e "$d" ] || fail "$d is left after dpkg -r"
+done
+if ldconfig -p | grep -q 'libtessera\.so'; then
+  fail "libtessera is still in the loader cache after dpkg -r"
+fi
+say "dpkg -r: no package state, no file and no cache entry left"
 say "install and package checks passed"

@@ -1,0 +1,143 @@
+# Debian packages in the distribution's shape, one per install component:
+#
+#   libtessera<SOVERSION>  (component runtime, section libs, Multi-Arch: same)
+#     the versioned shared object and its SONAME link; an ldconfig trigger and
+#     a shlibs file, and no maintainer scripts, so that `dpkg -r` leaves
+#     nothing behind (a postrm would keep the package in the rc state);
+#   libtessera-dev  (component dev, section libdevel, Multi-Arch: same)
+#     the headers, the .so link, the CMake package and tessera.pc; depends on
+#     exactly the runtime package of the same version.
+#
+# The .tar.gz holds the whole install, as `cmake --install` lays it down.
+set(TESSERA_RUNTIME_PACKAGE libtessera${PROJECT_VERSION_MAJOR})
+set(TESSERA_DEB_DIR ${CMAKE_CURRENT_BINARY_DIR}/debian)
+# No mail address is published for the project: whoever distributes the
+# packages names themselves here (the lintian overrides explain the default).
+set(TESSERA_PACKAGE_CONTACT "The tessera Authors <tessera@localhost>" CACHE
+  STRING "Maintainer field of the Debian packages")
+
+# The Debian changelog of a native package, dated when it is configured
+# (SOURCE_DATE_EPOCH, when set, fixes the date for reproducible builds).
+string(TIMESTAMP TESSERA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(cmake/debian/changelog.in ${TESSERA_DEB_DIR}/changelog @ONLY)
+execute_process(COMMAND gzip -9nc ${TESSERA_DEB_DIR}/changelog
+  OUTPUT_FILE ${TESSERA_DEB_DIR}/changelog.gz
+  COMMAND_ERROR_IS_FATAL ANY)
+
+# Files only the packages carry. EXCLUDE_FROM_ALL keeps them out of a plain
+# `cmake --install`; the per-component installs that CPack runs include them.
+foreach(component package IN ZIP_LISTS
+    TESSERA_COMPONENTS TESSERA_COMPONENT_PACKAGES)
+  install(FILES cmake/debian/copyright ${TESSERA_DEB_DIR}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
+    COMPONENT ${component} EXCLUDE_FROM_ALL)
+  install(FILES cmake/debian/${component}.lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+    RENAME ${package}
+    COMPONENT ${component} EXCLUDE_FROM_ALL)
+endforeach()
+
+# Control files of the runtime package. The symbols file (read by
+# dpkg-shlibdeps in preference) and the shlibs line make packages built
+# against this one depend on at least this version (see README, "Versions
+# and the ABI"); the symbols are the exported lists under tests/abi/.
+file(WRITE ${TESSERA_DEB_DIR}/triggers "activate-noawait ldconfig\n")
+file(WRITE ${TESSERA_DEB_DIR}/shlibs
+  "libtessera ${PROJECT_VERSION_MAJOR} ${TESSERA_RUNTIME_PACKAGE} (>= ${PROJECT_VERSION})\n")
+include(${CMAKE_CURRENT_SOURCE_DIR}/tests/abi/exported_symbols.cmake)
+tessera_exported_symbols(TESSERA_SYMBOLS)
+set(symbols
+  "libtessera.so.${PROJECT_VERSION_MAJOR} ${TESSERA_RUNTIME_PACKAGE} #MINVER#\n")
+string(APPEND symbols "* Build-Depends-Package: libtessera-dev\n")
+foreach(name IN LISTS TESSERA_SYMBOLS)
+  string(APPEND symbols " ${name}@Base ${PROJECT_VERSION}\n")
+endforeach()
+file(WRITE ${TESSERA_DEB_DIR}/symbols "${symbols}")
+
+set(CPACK_PACKAGE_NAME tessera)
+set(CPACK_PACKAGE_VENDOR "The tessera Authors")
+set(CPACK_PACKAGE_CONTACT "${TESSERA_PACKAGE_CONTACT}")
+set(CPACK_GENERATOR "DEB;TGZ")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL ${TESSERA_COMPONENTS})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+if(TESSERA_DEB_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TESSERA_DEB_ARCH})
+endif()
+# CPack's own dpkg-shlibdeps run would also add ldconfig postinst/postrm
+# scripts; the runtime package's Depends is computed in the project config
+# file below instead.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${TESSERA_RUNTIME_PACKAGE})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+  "${TESSERA_DEB_DIR}/shlibs;${TESSERA_DEB_DIR}/symbols;${TESSERA_DEB_DIR}/triggers")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
+"small building blocks: varints, lookup3 hashes, tokenizer, file sets
+tessera is a small C++17 library of general-purpose building blocks: a
+compact self-delimiting encoding of signed 64-bit integers, the lookup3
+family of 32-bit hashes, a tokenizer that splits a text at a set of
+delimiter bytes, and directory file sets that list the entries of a
+directory by name prefix.
+
+This package contains the shared library.")
+
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libtessera-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
+  "${TESSERA_RUNTIME_PACKAGE} (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_DEV_DESCRIPTION
+"small building blocks: varints, lookup3 hashes, tokenizer (development)
+tessera is a small C++17 library of general-purpose building blocks: a
+compact self-delimiting encoding of signed 64-bit integers, the lookup3
+family of 32-bit hashes, a tokenizer that splits a text at a set of
+delimiter bytes, and directory file sets that list the entries of a
+directory by name prefix.
+
+This package contains the headers (the codec and hash headers also compile
+as C11), the CMake package tessera::tessera and the pkg-config file.")
+
+# Read by cpack itself: the runtime package's Depends, from the built
+# library. The pre-build script strips and checks the staged library; the
+# post-build one adds the Multi-Arch field.
+if(TESSERA_HARDEN AND NOT CMAKE_BUILD_TYPE MATCHES "^(Debug|)$")
+  set(TESSERA_PACKAGE_REFUSAL "")
+else()
+  set(TESSERA_PACKAGE_REFUSAL
+    "this build is '${CMAKE_BUILD_TYPE}' with TESSERA_HARDEN=${TESSERA_HARDEN}")
+endif()
+configure_file(cmake/debian/CPackProjectConfig.cmake.in
+  ${TESSERA_DEB_DIR}/CPackProjectConfig.cmake.genex @ONLY)
+file(GENERATE OUTPUT ${TESSERA_DEB_DIR}/CPackProjectConfig.cmake
+  INPUT ${TESSERA_DEB_DIR}/CPackProjectConfig.cmake.genex)
+set(CPACK_PROJECT_CONFIG_FILE ${TESSERA_DEB_DIR}/CPackProjectConfig.cmake)
+find_package(Python3 COMPONENTS Interpreter)
+# The hardening check reads GNU readelf's and objdump's output; a clang build
+# finds LLVM's tools first, which print other formats.
+foreach(tool READELF OBJDUMP)
+  set(TESSERA_${tool} "${CMAKE_${tool}}")
+  if(TESSERA_${tool} MATCHES "llvm-")
+    string(TOLOWER ${tool} name)
+    find_program(TESSERA_GNU_${tool} ${name})
+    mark_as_advanced(TESSERA_GNU_${tool})
+    if(TESSERA_GNU_${tool})
+      set(TESSERA_${tool} "${TESSERA_GNU_${tool}}")
+    endif()
+  endif()
+endforeach()
+set(CPACK_TESSERA_PYTHON "${Python3_EXECUTABLE}")
+set(CPACK_TESSERA_HARDENING_CHECK
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/hardening/check_hardening.py)
+set(CPACK_TESSERA_READELF "${TESSERA_READELF}")
+set(CPACK_TESSERA_OBJDUMP "${TESSERA_OBJDUMP}")
+set(CPACK_TESSERA_OBJCOPY "${CMAKE_OBJCOPY}")
+set(CPACK_TESSERA_ARCH "${CMAKE_SYSTEM_PROCESSOR}")
+set(CPACK_TESSERA_MULTIARCH "${TESSERA_MULTIARCH}")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/pre_build.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/add_multiarch.cmake)
+include(CPack)
