@@ -1,0 +1,276 @@
+// Copyright 2026 The tessera Authors.
+//
+// The codec's kernels, one per instruction set: the library binds
+// write_vlong and read_vlong to one of them when it is loaded (see vlong.cc),
+// and the tests and the fuzzer compile this header themselves so that every
+// kernel the processor can run is checked, whichever one the library picked.
+//
+// Every kernel has the exact contract of the exported function it stands for
+// (include/tessera/vlong.h). The algorithm is written once, in write_kernel
+// and read_kernel; the variants differ only in the instructions the compiler
+// may use for it:
+//
+//   baseline  any x86-64 processor (or any other, where it is the only one);
+//   fast      LZCNT for the byte count, BMI2 for shifts by a register,
+//             MOVBE to store and load the big-endian payload.
+
+#ifndef TESSERA_SRC_VLONG_KERNELS_H_
+#define TESSERA_SRC_VLONG_KERNELS_H_
+
+#include <cstdint>
+#include <cstring>
+
+#include "cpu.h"
+
+#define TESSERA_VLONG_INLINE inline __attribute__((always_inline))
+
+namespace tessera {
+namespace vlong_kernels {
+
+using WriteFn = int(char **dest, int *left, long i) noexcept;
+using ReadFn = int(char **src, int *left, long *i) noexcept;
+
+constexpr int kPositiveBase = -112;  // header = base - payload size
+constexpr int kNegativeBase = -120;
+// The widest encoding: a header byte and eight payload bytes. With at least
+// this many bytes readable at the cursor, reading needs no further look at
+// the count.
+constexpr int kMaxSize = 9;
+
+template <typename T>
+TESSERA_VLONG_INLINE void store(char *p, T v) {
+  std::memcpy(p, &v, sizeof v);  // one move of sizeof v bytes, not a call
+}
+
+template <typename T>
+TESSERA_VLONG_INLINE T load(const char *p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// When `x` > `limit` (unsigned), replaces `a` by `a_yes` and `b` by `b_yes`,
+// with one compare and two conditional moves: the compiler turns a plain
+// `?:` on this kind of choice back into a jump, which a run of mixed sizes
+// mispredicts about every other value.
+template <typename A, typename B>
+TESSERA_VLONG_INLINE void select_above(std::uint64_t x, std::uint64_t limit,
+                                       A &a, A a_yes, B &b, B b_yes) {
+  static_assert(sizeof(A) == 8 && sizeof(B) == 8, "64-bit registers");
+#if defined(__x86_64__)
+  __asm__(
+      "cmp %[limit], %[x]\n\tcmova %[a_yes], %[a]\n\tcmova %[b_yes], %[b]"
+      : [a] "+r"(a), [b] "+r"(b)
+      : [a_yes] "r"(a_yes), [b_yes] "r"(b_yes), [x] "r"(x), [limit] "re"(limit)
+      : "cc");
+#else
+  if (x > limit) {
+    a = a_yes;
+    b = b_yes;
+  }
+#endif
+}
+
+// The same for one value.
+template <typename T>
+TESSERA_VLONG_INLINE T select_above(std::uint64_t x, std::uint64_t limit, T yes,
+                                    T no) {
+  static_assert(sizeof(T) == 8, "one 64-bit register");
+#if defined(__x86_64__)
+  __asm__("cmp %[limit], %[x]\n\tcmova %[yes], %[no]"
+          : [no] "+r"(no)
+          : [yes] "r"(yes), [x] "r"(x), [limit] "re"(limit)
+          : "cc");
+  return no;
+#else
+  return x > limit ? yes : no;
+#endif
+}
+
+// Encodes with a few stores of fixed widths that together cover each size
+// L = 1..8 exactly: the header byte at offset 0, two bytes ending at L, and
+// four bytes at each end (offset 0 and ending at L) once L >= 4. A store
+// whose width does not fit this L goes to a scratch area on this function's
+// own stack instead, its address chosen by a conditional move, so that the
+// common sizes take no jump on the size. Every store that lands in the
+// buffer writes final bytes of the encoding and nothing past it. Only the
+// nine-byte form, whose header and payload do not fit one 64-bit number,
+// takes a jump: rare in most data, and perfectly predicted where every value
+// is that long.
+TESSERA_VLONG_INLINE int write_kernel(char **dest, int *left, long i) {
+  char *const p = *dest;
+  const int room = *left;
+
+  const auto bits = static_cast<std::uint64_t>(i);
+  // All ones for a negative value: the payload is then its complement, and
+  // the header base 8 lower.
+  const auto sign = static_cast<std::uint64_t>(i >> 63);
+  const std::uint64_t payload = bits ^ sign;
+  // The size of a multi-byte encoding, from a bit scan of the payload rather
+  // than by shifting until zero. The `| 1` only keeps the scan defined for a
+  // payload of 0, a one-byte value whose count is discarded.
+  const std::uint64_t multi_size =
+      (79 - static_cast<std::uint64_t>(__builtin_clzll(payload | 1))) >> 3;
+  const std::uint64_t multi_header =
+      kPositiveBase + 1 - multi_size - (sign & 8);
+  // Above 239 outside -112..127.
+  std::uint64_t size = 1;
+  std::uint64_t header = bits;
+  select_above(bits + 112, 239, size, multi_size, header, multi_header);
+
+  if (room < static_cast<int>(size)) {
+    // The header byte is stored before the payload is found not to fit, so a
+    // failed write leaves it at the cursor; callers may observe it.
+    if (room > 0) *p = static_cast<char>(header);
+    return -1;
+  }
+  *p = static_cast<char>(header);
+  if (size == kMaxSize) {
+    store(p + 1, __builtin_bswap64(payload));
+  } else {
+    // The whole encoding as a big-endian number.
+    const std::uint64_t encoding =
+        static_cast<std::uint64_t>(header & 0xFF) << (8 * size - 8) | payload;
+    char scratch[8];
+    char *const two = select_above(size, 1, p, scratch + 2);
+    store(two + size - 2,
+          __builtin_bswap16(static_cast<std::uint16_t>(encoding)));
+    char *const four = select_above(size, 3, p, scratch + 4);
+    store(four + size - 4,
+          __builtin_bswap32(static_cast<std::uint32_t>(encoding)));
+    // The first four bytes; with L < 4 the count is negative, taken mod 64
+    // as the processor takes it, and the store goes to the scratch area.
+    store(four, __builtin_bswap32(static_cast<std::uint32_t>(
+                    encoding >> ((8 * size - 32) & 63))));
+  }
+  *dest = p + size;
+  *left = room - static_cast<int>(size);
+  return 0;
+}
+
+// Reads n (1..8) bytes at p as a big-endian number when fewer than eight
+// bytes may be read there.
+TESSERA_VLONG_INLINE std::uint64_t load_short(const char *p, int n) {
+  if (n >= 4) {
+    // Two overlapping 4-byte loads, both within the n bytes. The bytes they
+    // share land on the same bit positions, so OR-ing them is exact.
+    const std::uint64_t high = __builtin_bswap32(load<std::uint32_t>(p));
+    const std::uint64_t low = __builtin_bswap32(load<std::uint32_t>(p + n - 4));
+    return (high << (8 * (n - 4))) | low;
+  }
+  std::uint64_t v = 0;
+  for (int k = 0; k < n; ++k) {
+    v = (v << 8) | static_cast<unsigned char>(p[k]);
+  }
+  return v;
+}
+
+// With kMaxSize bytes readable, the size and the value come from arithmetic
+// on the header and one 8-byte load of the bytes after it, not from jumps on
+// the size. Closer to the end of the input the count is checked first.
+TESSERA_VLONG_INLINE int read_kernel(char **src, int *left, long *i) {
+  char *const p = *src;
+  const int avail = *left;
+  if (avail >= kMaxSize) {
+    const int first = static_cast<std::int8_t>(*p);
+    // The headers -113..-120 and -121..-128 count 1..8 payload bytes in
+    // their low three bits, complemented; bit 3 is clear in the negative
+    // class.
+    // Above 239 for a multi-byte header, as in the writer.
+    const auto offset = static_cast<std::uint64_t>(first + 112L);
+    const long n =
+        select_above(offset, 239, static_cast<long>((~first & 7) + 1), 0L);
+    // For a one-byte value (n = 0) the count is 64, taken mod 64 as the
+    // processor takes it; that load is then discarded.
+    const std::uint64_t raw =
+        __builtin_bswap64(load<std::uint64_t>(p + 1)) >> ((64 - 8 * n) & 63);
+    const std::uint64_t payload = (first & 8) == 0 ? ~raw : raw;
+    *i = select_above(offset, 239, static_cast<long>(payload),
+                      static_cast<long>(first));
+    *src = p + 1 + n;
+    *left = avail - 1 - static_cast<int>(n);
+    return 0;
+  }
+  if (avail <= 0) return -1;  // not even the header may be read
+
+  const int first = static_cast<std::int8_t>(*p);
+  if (first >= kPositiveBase) {
+    *i = first;
+    *src = p + 1;
+    *left = avail - 1;
+    return 0;
+  }
+  const bool negative = first < kNegativeBase;
+  const int n = (negative ? kNegativeBase : kPositiveBase) - first;
+  const int remaining = avail - 1;
+  if (n > remaining) return -1;
+  const std::uint64_t raw = load_short(p + 1, n);
+  *i = static_cast<long>(negative ? ~raw : raw);
+  *src = p + 1 + n;
+  *left = remaining - n;
+  return 0;
+}
+
+// The scratch area takes only stores of fixed widths at fixed offsets, never
+// one at an offset drawn from the data, so a stack guard could not catch
+// anything there; it would only add a load, a store and a compare to each
+// call.
+#define TESSERA_VLONG_WRITER __attribute__((no_stack_protector))
+
+TESSERA_VLONG_WRITER inline int write_baseline(char **dest, int *left,
+                                               long i) noexcept {
+  return write_kernel(dest, left, i);
+}
+inline int read_baseline(char **src, int *left, long *i) noexcept {
+  return read_kernel(src, left, i);
+}
+
+#if defined(__x86_64__)
+
+#define TESSERA_VLONG_FAST_TARGET __attribute__((target("lzcnt,bmi2,movbe")))
+
+// Whether the processor runs the fast kernels. Without LZCNT its encoding
+// executes as BSR and counts wrong sizes, so this is a matter of
+// correctness, not only of speed.
+TESSERA_RESOLVER inline bool runs_fast(const CpuFeatures &f) {
+  return f.lzcnt && f.bmi2 && f.movbe;
+}
+
+TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
+    char **dest, int *left, long i) noexcept {
+  return write_kernel(dest, left, i);
+}
+TESSERA_VLONG_FAST_TARGET inline int read_fast(char **src, int *left,
+                                               long *i) noexcept {
+  return read_kernel(src, left, i);
+}
+
+#endif  // defined(__x86_64__)
+
+// Every kernel with what it needs, for the tests and the fuzzer.
+struct Kernel {
+  const char *name;
+  WriteFn *write;
+  ReadFn *read;
+  bool (*runs_here)();
+};
+
+inline bool always() { return true; }
+
+#if defined(__x86_64__)
+inline bool fast_runs_here() { return runs_fast(cpu_features()); }
+
+constexpr Kernel kKernels[] = {
+    {"baseline", write_baseline, read_baseline, always},
+    {"fast", write_fast, read_fast, fast_runs_here},
+};
+#else
+constexpr Kernel kKernels[] = {
+    {"portable", write_baseline, read_baseline, always},
+};
+#endif
+
+}  // namespace vlong_kernels
+}  // namespace tessera
+
+#endif  // TESSERA_SRC_VLONG_KERNELS_H_
