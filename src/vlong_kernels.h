@@ -17,6 +17,7 @@
 #ifndef TESSERA_SRC_VLONG_KERNELS_H_
 #define TESSERA_SRC_VLONG_KERNELS_H_
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -24,8 +25,7 @@
 
 #define TESSERA_VLONG_INLINE inline __attribute__((always_inline))
 
-namespace tessera {
-namespace vlong_kernels {
+namespace tessera::vlong_kernels {
 
 using WriteFn = int(char **dest, int *left, long i) noexcept;
 using ReadFn = int(char **src, int *left, long *i) noexcept;
@@ -131,11 +131,11 @@ TESSERA_VLONG_INLINE int write_kernel(char **dest, int *left, long i) {
     // The whole encoding as a big-endian number.
     const std::uint64_t encoding =
         static_cast<std::uint64_t>(header & 0xFF) << (8 * size - 8) | payload;
-    char scratch[8];
-    char *const two = select_above(size, 1, p, scratch + 2);
+    std::array<char, 8> scratch;
+    char *const two = select_above(size, 1, p, scratch.data() + 2);
     store(two + size - 2,
           __builtin_bswap16(static_cast<std::uint16_t>(encoding)));
-    char *const four = select_above(size, 3, p, scratch + 4);
+    char *const four = select_above(size, 3, p, scratch.data() + 4);
     store(four + size - 4,
           __builtin_bswap32(static_cast<std::uint32_t>(encoding)));
     // The first four bytes; with L < 4 the count is negative, taken mod 64
@@ -179,7 +179,7 @@ TESSERA_VLONG_INLINE int read_kernel(char **src, int *left, long *i) {
     // Above 239 for a multi-byte header, as in the writer.
     const auto offset = static_cast<std::uint64_t>(first + 112L);
     const long n =
-        select_above(offset, 239, static_cast<long>((~first & 7) + 1), 0L);
+        select_above(offset, 239, static_cast<long>(~first & 7) + 1, 0L);
     // For a one-byte value (n = 0) the count is 64, taken mod 64 as the
     // processor takes it; that load is then discarded.
     const std::uint64_t raw =
@@ -260,17 +260,16 @@ inline bool always() { return true; }
 #if defined(__x86_64__)
 inline bool fast_runs_here() { return runs_fast(cpu_features()); }
 
-constexpr Kernel kKernels[] = {
+constexpr std::array<Kernel, 2> kKernels = {{
     {"baseline", write_baseline, read_baseline, always},
     {"fast", write_fast, read_fast, fast_runs_here},
-};
+}};
 #else
-constexpr Kernel kKernels[] = {
+constexpr std::array<Kernel, 1> kKernels = {{
     {"portable", write_baseline, read_baseline, always},
-};
+}};
 #endif
 
-}  // namespace vlong_kernels
-}  // namespace tessera
+}  // namespace tessera::vlong_kernels
 
 #endif  // TESSERA_SRC_VLONG_KERNELS_H_
