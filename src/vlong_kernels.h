@@ -6,13 +6,13 @@
 // kernel the processor can run is checked, whichever one the library picked.
 //
 // Every kernel has the exact contract of the exported function it stands for
-// (include/tessera/vlong.h). The algorithm is written once, in write_kernel
-// and read_kernel; the variants differ only in the instructions the compiler
-// may use for it:
+// (include/tessera/vlong.h). The algorithm is written in write_kernel and
+// read_kernel; the variants differ in the instructions used for it:
 //
 //   baseline  any x86-64 processor (or any other, where it is the only one);
 //   fast      LZCNT for the byte count, BMI2 for shifts by a register,
-//             MOVBE to store and load the big-endian payload.
+//             MOVBE to store and load the big-endian payload. Its writer is
+//             write_kernel written out in those instructions (see there).
 
 #ifndef TESSERA_SRC_VLONG_KERNELS_H_
 #define TESSERA_SRC_VLONG_KERNELS_H_
@@ -236,9 +236,91 @@ TESSERA_RESOLVER inline bool runs_fast(const CpuFeatures &f) {
   return f.lzcnt && f.bmi2 && f.movbe;
 }
 
+// write_kernel's algorithm, store for store, in the instructions of this
+// set: written out because the compiler's version of it keeps more values
+// than there are free registers and saves two of them on the stack, a store
+// and a load each, on every call.
 TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
     char **dest, int *left, long i) noexcept {
-  return write_kernel(dest, left, i);
+  std::array<char, 16> scratch;
+  long header = i;
+  long payload;
+  long size;
+  long p;
+  long room;
+  long t;
+  long u;
+  __asm__ volatile(
+      "mov (%[dest]), %[p]\n\t"
+      "mov %[header], %[payload]\n\t"
+      "sar $63, %[payload]\n\t"  // the sign, all ones when negative
+      "mov %[payload], %[t]\n\t"
+      "xor %[header], %[payload]\n\t"
+      "and $8, %k[t]\n\t"
+      "mov %[payload], %[size]\n\t"
+      "or $1, %[size]\n\t"
+      "lzcnt %[size], %[size]\n\t"
+      "neg %[size]\n\t"
+      "add $79, %[size]\n\t"
+      "shr $3, %[size]\n\t"  // the size of a multi-byte encoding
+      "mov $-111, %[u]\n\t"
+      "sub %[t], %[u]\n\t"
+      "sub %[size], %[u]\n\t"  // its header
+      "lea 112(%[header]), %[t]\n\t"
+      "cmp $239, %[t]\n\t"
+      "mov $1, %k[t]\n\t"
+      "cmovbe %[t], %[size]\n\t"
+      "cmova %[u], %[header]\n\t"
+      "mov (%[left]), %k[room]\n\t"
+      "cmp %k[size], %k[room]\n\t"
+      "jl 3f\n\t"
+      "mov %b[header], (%[p])\n\t"
+      "cmp $9, %k[size]\n\t"
+      "je 2f\n\t"
+      // The whole encoding as a big-endian number.
+      "movzbl %b[header], %k[u]\n\t"
+      "lea -8(,%[size],8), %[t]\n\t"
+      "shlx %[t], %[u], %[u]\n\t"
+      "or %[payload], %[u]\n\t"
+      "lea 8+%[scratch], %[t]\n\t"
+      "cmp $1, %k[size]\n\t"
+      "cmova %[p], %[t]\n\t"
+      "movbe %w[u], -2(%[t],%[size])\n\t"
+      "lea 8+%[scratch], %[t]\n\t"
+      "cmp $3, %k[size]\n\t"
+      "cmova %[p], %[t]\n\t"
+      "movbe %k[u], -4(%[t],%[size])\n\t"
+      "lea -32(,%[size],8), %[payload]\n\t"
+      "shrx %[payload], %[u], %[u]\n\t"
+      "movbe %k[u], (%[t])\n"
+      "1:\n\t"
+      "add %[size], %[p]\n\t"
+      "mov %[p], (%[dest])\n\t"
+      "sub %k[size], %k[room]\n\t"
+      "mov %k[room], (%[left])\n\t"
+      "xor %k[t], %k[t]\n\t"
+      // The rare cases out of the way of the common one.
+      ".subsection 1\n"
+      "2:\n\t"
+      "movbe %[payload], 1(%[p])\n\t"
+      "jmp 1b\n"
+      "3:\n\t"
+      // Too little room: the header byte still goes to the cursor, if the
+      // count allows one byte.
+      "test %k[room], %k[room]\n\t"
+      "jle 4f\n\t"
+      "mov %b[header], (%[p])\n"
+      "4:\n\t"
+      "mov $-1, %k[t]\n\t"
+      "jmp 5f\n\t"
+      ".subsection 0\n"
+      "5:"
+      : [header] "+&r"(header), [payload] "=&r"(payload), [size] "=&r"(size),
+        [p] "=&r"(p), [room] "=&r"(room), [t] "=&r"(t), [u] "=&r"(u),
+        [scratch] "=m"(scratch)
+      : [dest] "r"(dest), [left] "r"(left)
+      : "cc", "memory");
+  return static_cast<int>(t);
 }
 TESSERA_VLONG_FAST_TARGET inline int read_fast(char **src, int *left,
                                                long *i) noexcept {
