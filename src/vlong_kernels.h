@@ -11,8 +11,9 @@
 //
 //   baseline  any x86-64 processor (or any other, where it is the only one);
 //   fast      LZCNT for the byte count, BMI2 for shifts by a register,
-//             MOVBE to store and load the big-endian payload. Its writer is
-//             write_kernel written out in those instructions (see there).
+//             MOVBE to store and load the big-endian payload. Its kernels
+//             are write_kernel and read_kernel written out in those
+//             instructions (see there).
 
 #ifndef TESSERA_SRC_VLONG_KERNELS_H_
 #define TESSERA_SRC_VLONG_KERNELS_H_
@@ -165,32 +166,13 @@ TESSERA_VLONG_INLINE std::uint64_t load_short(const char *p, int n) {
   return v;
 }
 
-// With kMaxSize bytes readable, the size and the value come from arithmetic
-// on the header and one 8-byte load of the bytes after it, not from jumps on
-// the size. Closer to the end of the input the count is checked first.
-TESSERA_VLONG_INLINE int read_kernel(char **src, int *left, long *i) {
+// read_kernel within kMaxSize bytes of the end of the input, where the
+// count is checked before each load. Out of line: it is rare in a long
+// input, and inlined it would take registers from the common path.
+__attribute__((noinline)) inline int read_near_end(char **src, int *left,
+                                                   long *i) noexcept {
   char *const p = *src;
   const int avail = *left;
-  if (avail >= kMaxSize) {
-    const int first = static_cast<std::int8_t>(*p);
-    // The headers -113..-120 and -121..-128 count 1..8 payload bytes in
-    // their low three bits, complemented; bit 3 is clear in the negative
-    // class.
-    // Above 239 for a multi-byte header, as in the writer.
-    const auto offset = static_cast<std::uint64_t>(first + 112L);
-    const long n =
-        select_above(offset, 239, static_cast<long>(~first & 7) + 1, 0L);
-    // For a one-byte value (n = 0) the count is 64, taken mod 64 as the
-    // processor takes it; that load is then discarded.
-    const std::uint64_t raw =
-        __builtin_bswap64(load<std::uint64_t>(p + 1)) >> ((64 - 8 * n) & 63);
-    const std::uint64_t payload = (first & 8) == 0 ? ~raw : raw;
-    *i = select_above(offset, 239, static_cast<long>(payload),
-                      static_cast<long>(first));
-    *src = p + 1 + n;
-    *left = avail - 1 - static_cast<int>(n);
-    return 0;
-  }
   if (avail <= 0) return -1;  // not even the header may be read
 
   const int first = static_cast<std::int8_t>(*p);
@@ -208,6 +190,33 @@ TESSERA_VLONG_INLINE int read_kernel(char **src, int *left, long *i) {
   *i = static_cast<long>(negative ? ~raw : raw);
   *src = p + 1 + n;
   *left = remaining - n;
+  return 0;
+}
+
+// With kMaxSize bytes readable, the size and the value come from arithmetic
+// on the header and one 8-byte load of the bytes after it, not from jumps on
+// the size.
+TESSERA_VLONG_INLINE int read_kernel(char **src, int *left, long *i) {
+  char *const p = *src;
+  const int avail = *left;
+  if (__builtin_expect(avail < kMaxSize, 0)) return read_near_end(src, left, i);
+
+  const int first = static_cast<std::int8_t>(*p);
+  // `offset` is above 239 for a multi-byte header, as in the writer. The
+  // headers -113..-120 and -121..-128 count 1..8 payload bytes in their low
+  // three bits, complemented; bit 3 is clear in the negative class.
+  const auto offset = static_cast<std::uint64_t>(first + 112L);
+  const long n =
+      select_above(offset, 239, static_cast<long>(~first & 7) + 1, 0L);
+  // For a one-byte value (n = 0) the count is 64, taken mod 64 as the
+  // processor takes it; that load is then discarded.
+  const std::uint64_t raw =
+      __builtin_bswap64(load<std::uint64_t>(p + 1)) >> ((64 - 8 * n) & 63);
+  const std::uint64_t payload = (first & 8) == 0 ? ~raw : raw;
+  *i = select_above(offset, 239, static_cast<long>(payload),
+                    static_cast<long>(first));
+  *src = p + 1 + n;
+  *left = avail - 1 - static_cast<int>(n);
   return 0;
 }
 
@@ -238,8 +247,9 @@ TESSERA_RESOLVER inline bool runs_fast(const CpuFeatures &f) {
 
 // write_kernel's algorithm, store for store, in the instructions of this
 // set: written out because the compiler's version of it keeps more values
-// than there are free registers and saves two of them on the stack, a store
-// and a load each, on every call.
+// than there are free registers and saves some on the stack, a store and a
+// load each on every call, and puts the rare paths in the way of the common
+// one.
 TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
     char **dest, int *left, long i) noexcept {
   std::array<char, 16> scratch;
@@ -322,9 +332,48 @@ TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
       : "cc", "memory");
   return static_cast<int>(t);
 }
+// read_kernel in the instructions of this set, for the same reason as
+// write_fast. The payload is shifted and complemented whatever the header;
+// for a one-byte value that result is not used.
 TESSERA_VLONG_FAST_TARGET inline int read_fast(char **src, int *left,
                                                long *i) noexcept {
-  return read_kernel(src, left, i);
+  char *const p = *src;
+  int avail = *left;
+  if (__builtin_expect(avail < kMaxSize, 0)) return read_near_end(src, left, i);
+  long first;
+  long raw;
+  long n;
+  long t;
+  __asm__ volatile(
+      "movsbq (%[p]), %[first]\n\t"
+      "movbe 1(%[p]), %[raw]\n\t"
+      "mov %k[first], %k[n]\n\t"
+      "not %k[n]\n\t"
+      "and $7, %k[n]\n\t"
+      "inc %k[n]\n\t"  // the payload size of a multi-byte header
+      "lea (,%[n],8), %[t]\n\t"
+      "neg %[t]\n\t"  // 64 - 8n, taken mod 64
+      "shrx %[t], %[raw], %[raw]\n\t"
+      "mov %[raw], %[t]\n\t"
+      "not %[t]\n\t"
+      "test $8, %b[first]\n\t"
+      "cmovz %[t], %[raw]\n\t"  // complemented in the negative class
+      "lea 112(%[first]), %[t]\n\t"
+      "cmp $239, %[t]\n\t"  // above 239 for a multi-byte header
+      "mov $0, %k[t]\n\t"
+      "cmovbe %[t], %[n]\n\t"
+      "cmova %[raw], %[first]\n\t"
+      "mov %[first], (%[i])\n\t"
+      "lea 1(%[p],%[n]), %[t]\n\t"
+      "mov %[t], (%[src])\n\t"
+      "not %k[n]\n\t"  // -1 - n
+      "add %k[n], %k[avail]\n\t"
+      "mov %k[avail], (%[left])"
+      : [first] "=&r"(first), [raw] "=&r"(raw), [n] "=&r"(n), [t] "=&r"(t),
+        [avail] "+&r"(avail)
+      : [p] "r"(p), [i] "r"(i), [src] "r"(src), [left] "r"(left)
+      : "cc", "memory");
+  return 0;
 }
 
 #endif  // defined(__x86_64__)
