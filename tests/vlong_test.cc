@@ -212,13 +212,16 @@ TEST_P(VlongEncoding, WritesTheExactBytesAndNothingElse) {
 }
 
 TEST_P(VlongEncoding, FailedWriteLeavesOnlyTheHeader) {
-  // Every count short of the encoding, at the end of the page: the header
-  // byte is stored whenever there is room for it, and nothing else.
+  // Every count short of the encoding, at the end of the page, and counts
+  // of no room at all: the header byte is stored whenever there is room for
+  // it, and nothing else.
   const auto expected = encoded();
   const int size = static_cast<int>(expected.size());
   GuardedPage page(PROT_READ);
   ASSERT_TRUE(page.ok());
-  for (int room = size - 1; room >= -1; --room) {
+  std::vector<int> rooms = {0, -1, INT_MIN};
+  for (int room = 1; room < size; ++room) rooms.push_back(room);
+  for (const int room : rooms) {
     SCOPED_TRACE(::testing::Message() << "room " << room);
     std::memset(page.begin(), kSentinel, page.end() - page.begin());
     char *const start = page.end() - (room > 0 ? room : 0);
