@@ -44,6 +44,7 @@ def load(path):
     clock = medians.get("clock/dependent_adds")
     if clock:
         hz = clock["adds_per_iteration"] / (clock["ns"] * 1e-9)
+        context["hz"] = hz
         context["core_clock"] = (f"{hz / 1e9:.3f} GHz (median of a dependent-add "
                                  f"chain interleaved with the run)")
         for b in medians.values():
@@ -69,26 +70,48 @@ def met(ok):
     return "yes" if ok else "**no**"
 
 
-def vlong_table(m, out):
-    out.append("### vlong codec (1,000,000 values; time per value)\n")
-    out.append("| Case | tessera | protobuf varint+zigzag | protobuf / tessera | Target |")
-    out.append("|---|---|---|---|---|")
-    targets = {("read", "mixed"): 1.5, ("write", "mixed"): 1.0}
+VLONG_INPUTS = (("mixed", "mixed"), ("one_byte", "one-byte only"),
+                ("mostly_one_byte", "90% one-byte"), ("nine_byte", "64-bit only"))
+VLONG_PEERS = ("tessera", "protobuf", "protobuf_so", "floor")
+# Least ratio protobuf (inlined) / tessera for each operation: on the mixed
+# run, and on every other run.
+VLONG_TARGETS = {"write": (1.5, 1.0), "read": (2.0, 1.0)}
+
+
+def vlong_table(m, out, hz):
+    out.append("### vlong codec (1,000,000 values; time and core cycles per value)\n")
+    out.append("protobuf: its varint+zigzag encoder and decoder inlined into the "
+               "loop. protobuf .so: the same behind write_vlong's interface in a "
+               "shared object (cursor and count in memory, one call per value). "
+               "floor: a function of that interface in a shared object that only "
+               "stores (loads) one byte and moves the cursor. The ratios and the "
+               "targets compare with protobuf inlined.\n")
+    out.append("| Case | tessera | protobuf | protobuf .so | floor | "
+               "protobuf / tessera | protobuf .so / tessera | Target |")
+    out.append("|---|---|---|---|---|---|---|---|")
     for op in ("write", "read"):
-        for inp in ("mixed", "one_byte", "nine_byte"):
-            t = m.get(f"vlong/{op}/{inp}/tessera")
-            p = m.get(f"vlong/{op}/{inp}/protobuf")
-            if not t:
+        for inp, label in VLONG_INPUTS:
+            got = {p: m.get(f"vlong/{op}/{inp}/{p}") for p in VLONG_PEERS}
+            if not got["tessera"]:
                 continue
-            tn = t["ns"] / 1e6
-            pn = p["ns"] / 1e6 if p else None
-            goal = targets.get((op, inp))
+            ns = {p: (b["ns"] / 1e6 if b else None) for p, b in got.items()}
+
+            def cell(p):
+                if ns[p] is None:
+                    return "-"
+                cycles = f" ({ns[p] * hz / 1e9:.1f} c)" if hz else ""
+                return fmt_time(ns[p]) + cycles
+            goal = VLONG_TARGETS[op][0 if inp == "mixed" else 1]
             goal_text = "-"
-            if goal and pn:
-                goal_text = f">= {goal:g}: {met(pn / tn >= goal)}"
-            out.append(f"| {op} {inp} | {fmt_time(tn)} | {fmt_time(pn)} | "
-                       f"{ratio(pn, tn)} | {goal_text} |")
+            if ns["protobuf"]:
+                goal_text = (f">= {goal:g}: "
+                             f"{met(ns['protobuf'] / ns['tessera'] >= goal)}")
+            out.append(f"| {op} {label} | " +
+                       " | ".join(cell(p) for p in VLONG_PEERS) +
+                       f" | {ratio(ns['protobuf'], ns['tessera'])} | "
+                       f"{ratio(ns['protobuf_so'], ns['tessera'])} | {goal_text} |")
     out.append("")
+    out.append("c: core cycles per value at the run's measured clock.\n")
 
 
 def tokenize_table(m, out):
@@ -219,7 +242,10 @@ def main():
                f"preset (Release); {ctx.get('date', '')}.")
     out.append("Medians of repetitions, real time. Ratios are peer time / tessera "
                "time: above 1, tessera is faster.\n")
-    vlong_table(m, out)
+    hz = ctx.get("hz")
+    if not hz and ctx.get("core_clock"):
+        hz = float(ctx["core_clock"].split()[0]) * 1e9
+    vlong_table(m, out, hz)
     hash_tables(m, out, dat_path)
     tokenize_table(m, out)
     fileset_table(m, out)

@@ -1,17 +1,30 @@
 // Copyright 2026 The tessera Authors.
 //
 // The vlong codec next to protobuf's varints with zigzag, the usual choice
-// for compact signed integers. Three inputs of one million values each:
+// for compact signed integers. Four inputs of one million values each:
 //
 //   mixed      50% in -112..127, 30% 16-bit, 15% 32-bit, 5% full 64-bit
 //              magnitudes, random signs, in random order;
 //   one_byte   every value in -112..127 (one byte each in tessera's format,
 //              one or two after zigzag);
+//   mostly_one_byte  90% in -112..127, the rest drawn like the mixed
+//              input's longer values;
 //   nine_byte  every value needs eight payload bytes (nine in tessera's
-//              format, nine or ten in protobuf's).
+//              format, nine or ten in protobuf's): 64-bit values.
 //
-// Before timing, both encoders' outputs are decoded and must give back the
-// input values in order. Times are per value (items_per_second).
+// Each is timed for
+//
+//   tessera      write_vlong / read_vlong through libtessera.so;
+//   protobuf     protobuf's encoder and decoder inlined into the loop;
+//   protobuf_so  the same encoder and decoder behind write_vlong's interface
+//                in a shared object (vlong_peer.h): the cursor and the count
+//                in memory and a call through the dynamic linker per value;
+//   floor        a function of that interface that only stores (loads) one
+//                byte and moves the cursor.
+//
+// Before timing, each codec's output is decoded and must give back the
+// input values in order (the floor, which encodes nothing, is not checked).
+// Times are per value (items_per_second).
 
 #include <benchmark/benchmark.h>
 #include <tessera/vlong.h>
@@ -22,6 +35,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "vlong_peer.h"
 
 #ifdef TESSERA_BENCH_HAVE_PROTOBUF
 #include <google/protobuf/io/coded_stream.h>
@@ -33,7 +47,7 @@ namespace {
 constexpr std::size_t kValues = 1'000'000;
 constexpr std::size_t kMaxEncoded = 10;  // the longer of the two formats
 
-enum class Input { kMixed, kOneByte, kNineByte };
+enum class Input { kMixed, kOneByte, kMostlyOneByte, kNineByte };
 
 std::vector<long> make_values(Input input) {
   auto rng = tessera_bench::seeded_rng(static_cast<std::uint64_t>(input) + 1);
@@ -56,13 +70,19 @@ std::vector<long> make_values(Input input) {
           v = static_cast<long>(bits(rng));
         } while ((v >> 56) == 0 || (v >> 56) == -1);
         break;
-      case Input::kMixed: {
+      case Input::kMixed:
+      case Input::kMostlyOneByte: {
+        // The longer values of both inputs come in the proportions
+        // 30 : 15 : 5 of 16-bit, 32-bit and 64-bit magnitudes.
+        const int one_byte_share = input == Input::kMixed ? 50 : 90;
         const int pick = static_cast<int>(bits(rng) % 100);
-        if (pick < 50) {
+        const int longer =
+            (pick - one_byte_share) * 50 / (100 - one_byte_share);
+        if (pick < one_byte_share) {
           v = one_byte(rng);
-        } else if (pick < 80) {
+        } else if (longer < 30) {
           v = signed_magnitude(1u << 7, (1u << 16) - 1);
-        } else if (pick < 95) {
+        } else if (longer < 45) {
           v = signed_magnitude(1u << 16, (1ULL << 32) - 1);
         } else {
           v = static_cast<long>(bits(rng));
@@ -80,31 +100,38 @@ const char *input_name(Input input) {
       return "mixed";
     case Input::kOneByte:
       return "one_byte";
+    case Input::kMostlyOneByte:
+      return "mostly_one_byte";
     case Input::kNineByte:
       return "nine_byte";
   }
   return "";
 }
 
-// ---- tessera -----------------------------------------------------------
+// ---- write_vlong's interface: tessera, protobuf_so, floor -------------
 
-std::size_t tessera_encode(const std::vector<long> &values, char *out) {
+using WriteFn = int(char **, int *, long) noexcept;
+using ReadFn = int(char **, int *, long *) noexcept;
+
+template <WriteFn *write>
+std::size_t cursor_encode(const std::vector<long> &values, char *out) {
   char *p = out;
   int room = static_cast<int>(values.size() * kMaxEncoded);
   for (long v : values) {
-    if (write_vlong(&p, &room, v) != 0) break;
+    if (write(&p, &room, v) != 0) break;
   }
   return static_cast<std::size_t>(p - out);
 }
 
 // Decodes up to `count` values; returns how many were read.
-std::size_t tessera_decode(const char *in, std::size_t size, std::size_t count,
-                           long *values) {
+template <ReadFn *read>
+std::size_t cursor_decode(const char *in, std::size_t size, std::size_t count,
+                          long *values) {
   char *p = const_cast<char *>(in);
   int left = static_cast<int>(size);
   std::size_t k = 0;
   for (; k < count; ++k) {
-    if (read_vlong(&p, &left, &values[k]) != 0) break;
+    if (read(&p, &left, &values[k]) != 0) break;
   }
   return k;
 }
@@ -116,7 +143,7 @@ using google::protobuf::internal::WireFormatLite;
 using google::protobuf::io::CodedInputStream;
 using google::protobuf::io::CodedOutputStream;
 
-std::size_t protobuf_encode(const std::vector<long> &values, char *out) {
+std::size_t protobuf_inline_encode(const std::vector<long> &values, char *out) {
   auto *p = reinterpret_cast<std::uint8_t *>(out);
   for (long v : values) {
     p = CodedOutputStream::WriteVarint64ToArray(
@@ -125,8 +152,8 @@ std::size_t protobuf_encode(const std::vector<long> &values, char *out) {
   return static_cast<std::size_t>(p - reinterpret_cast<std::uint8_t *>(out));
 }
 
-std::size_t protobuf_decode(const char *in, std::size_t size, std::size_t count,
-                            long *values) {
+std::size_t protobuf_inline_decode(const char *in, std::size_t size,
+                                   std::size_t count, long *values) {
   CodedInputStream stream(reinterpret_cast<const std::uint8_t *>(in),
                           static_cast<int>(size));
   std::size_t k = 0;
@@ -156,17 +183,36 @@ bool round_trips(const std::vector<long> &values, Encoder encode,
          std::equal(values.begin(), values.end(), back.begin());
 }
 
-void bench_write(benchmark::State &state, Input input, Encoder encode,
-                 Decoder decode) {
+struct Codec {
+  const char *name;
+  Encoder encode;
+  Decoder decode;
+  bool checked;  // whether its output must decode back to the input
+};
+
+const Codec kCodecs[] = {
+    {"tessera", cursor_encode<write_vlong>, cursor_decode<read_vlong>, true},
+#ifdef TESSERA_BENCH_HAVE_PROTOBUF
+    {"protobuf", protobuf_inline_encode, protobuf_inline_decode, true},
+    {"protobuf_so", cursor_encode<protobuf_write_vlong>,
+     cursor_decode<protobuf_read_vlong>, true},
+#endif
+    {"floor", cursor_encode<floor_write_vlong>, cursor_decode<floor_read_vlong>,
+     false},
+};
+
+void bench_write(benchmark::State &state, Input input, const Codec *codec) {
   const std::vector<long> values = make_values(input);
-  if (!tessera_bench::agree(state, round_trips(values, encode, decode),
+  if (codec->checked &&
+      !tessera_bench::agree(state,
+                            round_trips(values, codec->encode, codec->decode),
                             "round trip")) {
     return;
   }
   std::vector<char> bytes(values.size() * kMaxEncoded);
   std::size_t size = 0;
   for (auto _ : state) {
-    size = encode(values, bytes.data());
+    size = codec->encode(values, bytes.data());
     benchmark::DoNotOptimize(bytes.data());
     benchmark::ClobberMemory();
   }
@@ -176,19 +222,20 @@ void bench_write(benchmark::State &state, Input input, Encoder encode,
       static_cast<double>(size) / static_cast<double>(values.size());
 }
 
-void bench_read(benchmark::State &state, Input input, Encoder encode,
-                Decoder decode) {
+void bench_read(benchmark::State &state, Input input, const Codec *codec) {
   const std::vector<long> values = make_values(input);
-  if (!tessera_bench::agree(state, round_trips(values, encode, decode),
+  if (codec->checked &&
+      !tessera_bench::agree(state,
+                            round_trips(values, codec->encode, codec->decode),
                             "round trip")) {
     return;
   }
   std::vector<char> bytes(values.size() * kMaxEncoded);
-  const std::size_t size = encode(values, bytes.data());
+  const std::size_t size = codec->encode(values, bytes.data());
   std::vector<long> back(values.size());
   for (auto _ : state) {
     const std::size_t n =
-        decode(bytes.data(), size, values.size(), back.data());
+        codec->decode(bytes.data(), size, values.size(), back.data());
     benchmark::DoNotOptimize(n);
     benchmark::ClobberMemory();
   }
@@ -201,22 +248,17 @@ void bench_read(benchmark::State &state, Input input, Encoder encode,
 // Names read vlong/<operation>/<input>/<implementation>; the report pairs
 // the implementations of each case.
 const bool registered = [] {
-  for (Input input : {Input::kMixed, Input::kOneByte, Input::kNineByte}) {
+  for (Input input : {Input::kMixed, Input::kOneByte, Input::kMostlyOneByte,
+                      Input::kNineByte}) {
     const std::string in = input_name(input);
-    benchmark::RegisterBenchmark(("vlong/write/" + in + "/tessera").c_str(),
-                                 bench_write, input, tessera_encode,
-                                 tessera_decode);
-    benchmark::RegisterBenchmark(("vlong/read/" + in + "/tessera").c_str(),
-                                 bench_read, input, tessera_encode,
-                                 tessera_decode);
-#ifdef TESSERA_BENCH_HAVE_PROTOBUF
-    benchmark::RegisterBenchmark(("vlong/write/" + in + "/protobuf").c_str(),
-                                 bench_write, input, protobuf_encode,
-                                 protobuf_decode);
-    benchmark::RegisterBenchmark(("vlong/read/" + in + "/protobuf").c_str(),
-                                 bench_read, input, protobuf_encode,
-                                 protobuf_decode);
-#endif
+    for (const Codec &codec : kCodecs) {
+      benchmark::RegisterBenchmark(
+          ("vlong/write/" + in + "/" + codec.name).c_str(), bench_write, input,
+          &codec);
+      benchmark::RegisterBenchmark(
+          ("vlong/read/" + in + "/" + codec.name).c_str(), bench_read, input,
+          &codec);
+    }
   }
   return true;
 }();

@@ -3,7 +3,9 @@
 // Fuzz target of the vlong codec. Every call works on a heap buffer of
 // exactly the count it is given, so AddressSanitizer sees any access outside
 // `[*cursor, *cursor + *left)`, and every result is compared with a plain,
-// byte-at-a-time model of the format:
+// byte-at-a-time model of the format (vlong_model.h). Each input goes
+// through the exported functions and through every kernel this processor
+// can run:
 //
 // - decoding: the input, cut into pieces whose sizes (0 and negative counts
 //   included) are drawn from the input itself, is decoded piece by piece and
@@ -20,59 +22,17 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "check.h"
 #include "targets.h"
-#include "tessera/vlong.h"
+#include "vlong_model.h"
 
 namespace tessera_fuzz {
 namespace {
 
 constexpr int kMaxEncodedSize = 9;
 constexpr char kUntouched = static_cast<char>(0xA5);
-
-// The encoding of `v`, built from the definition one byte at a time.
-std::string model_encode(long v) {
-  if (v >= -112 && v <= 127) return std::string(1, static_cast<char>(v));
-  const bool negative = v < 0;
-  const std::uint64_t payload =
-      negative ? ~static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  int n = 0;
-  for (std::uint64_t rest = payload; rest != 0; rest >>= 8) ++n;
-  std::string out(1, static_cast<char>((negative ? -120 : -112) - n));
-  for (int k = n - 1; k >= 0; --k) {
-    out += static_cast<char>((payload >> (8 * k)) & 0xFF);
-  }
-  return out;
-}
-
-struct Decoded {
-  bool ok = false;
-  long value = 0;
-  int size = 0;
-};
-
-// The value encoded at `p`, where `count` bytes may be read.
-Decoded model_decode(const char *p, int count) {
-  Decoded d;
-  if (count <= 0) return d;
-  const int header = static_cast<signed char>(p[0]);
-  if (header >= -112) {
-    d.ok = true;
-    d.value = header;
-    d.size = 1;
-    return d;
-  }
-  const bool negative = header < -120;
-  const int n = negative ? -120 - header : -112 - header;
-  if (n > count - 1) return d;
-  std::uint64_t v = 0;
-  for (int k = 1; k <= n; ++k) v = (v << 8) | static_cast<unsigned char>(p[k]);
-  d.ok = true;
-  d.value = static_cast<long>(negative ? ~v : v);
-  d.size = 1 + n;
-  return d;
-}
 
 // A heap copy of `bytes` with no room beyond them.
 std::unique_ptr<char[]> exact_copy(const std::string &bytes) {
@@ -84,13 +44,13 @@ std::unique_ptr<char[]> exact_copy(const std::string &bytes) {
 // One read_vlong call over `count` readable bytes at `p` (count may be 0 or
 // negative, in which case nothing at `p` may be read), checked against the
 // model. Returns the number of bytes consumed.
-int checked_read(char *p, int count) {
+int checked_read(const Codec &codec, char *p, int count) {
   const Decoded expected = model_decode(p, count);
   char *cursor = p;
   int left = count;
   constexpr long kSentinel = 0x5EED5EED5EED5EEDL;
   long value = kSentinel;
-  const int status = read_vlong(&cursor, &left, &value);
+  const int status = codec.read(&cursor, &left, &value);
   if (expected.ok) {
     TESSERA_FUZZ_CHECK(status == 0);
     TESSERA_FUZZ_CHECK(value == expected.value);
@@ -107,22 +67,23 @@ int checked_read(char *p, int count) {
 
 // Counts that never allow a read: the call must fail without touching the
 // (zero-sized) buffer.
-void check_reads_without_room(int negative_count) {
+void check_reads_without_room(const Codec &codec, int negative_count) {
   std::unique_ptr<char[]> nothing(new char[0]);
-  checked_read(nothing.get(), 0);
-  checked_read(nothing.get(), negative_count);
-  checked_read(nothing.get(), INT_MIN);
+  checked_read(codec, nothing.get(), 0);
+  checked_read(codec, nothing.get(), negative_count);
+  checked_read(codec, nothing.get(), INT_MIN);
 }
 
 // Decodes `bytes` in pieces whose counts come from `controls`, each piece in
 // a buffer of exactly its count, then the whole of `bytes` as one stream.
-void check_decoding(ByteReader &controls, const std::string &bytes) {
+void check_decoding(const Codec &codec, ByteReader controls,
+                    const std::string &bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     const int count = static_cast<int>(
         std::min<std::size_t>(controls.byte() % 12, bytes.size() - pos));
     std::unique_ptr<char[]> piece = exact_copy(bytes.substr(pos, count));
-    const int used = checked_read(piece.get(), count);
+    const int used = checked_read(codec, piece.get(), count);
     pos += used > 0 ? used : (count > 0 ? count : 1);
   }
 
@@ -130,7 +91,7 @@ void check_decoding(ByteReader &controls, const std::string &bytes) {
   char *cursor = stream.get();
   int left = static_cast<int>(bytes.size());
   while (left > 0) {
-    const int used = checked_read(cursor, left);
+    const int used = checked_read(codec, cursor, left);
     if (used == 0) break;  // cut short: the model agreed it must fail
     cursor += used;
     left -= used;
@@ -138,7 +99,7 @@ void check_decoding(ByteReader &controls, const std::string &bytes) {
 }
 
 // Writes `v` into buffers of every size from 0 to 9 and checks each outcome.
-void check_encoding(long v) {
+void check_encoding(const Codec &codec, long v) {
   const std::string expected = model_encode(v);
   const int encoded_size = static_cast<int>(expected.size());
   TESSERA_FUZZ_CHECK(encoded_size >= 1 && encoded_size <= kMaxEncodedSize);
@@ -148,7 +109,7 @@ void check_encoding(long v) {
     std::memset(buffer.get(), kUntouched, size);
     char *cursor = buffer.get();
     int left = size;
-    const int status = write_vlong(&cursor, &left, v);
+    const int status = codec.write(&cursor, &left, v);
 
     if (encoded_size <= size) {
       TESSERA_FUZZ_CHECK(status == 0);
@@ -164,7 +125,7 @@ void check_encoding(long v) {
       char *in = written.get();
       int avail = encoded_size;
       long back = 0;
-      TESSERA_FUZZ_CHECK(read_vlong(&in, &avail, &back) == 0);
+      TESSERA_FUZZ_CHECK(codec.read(&in, &avail, &back) == 0);
       TESSERA_FUZZ_CHECK(back == v);
       TESSERA_FUZZ_CHECK(in == written.get() + encoded_size);
       TESSERA_FUZZ_CHECK(avail == 0);
@@ -186,28 +147,32 @@ void check_encoding(long v) {
 }  // namespace
 
 void vlong_one_input(const std::uint8_t *data, std::size_t size) {
+  static const std::vector<Codec> codecs = runnable_codecs();
   ByteReader input(data, size);
-  check_reads_without_room(-1 - static_cast<int>(input.bits(4) & INT_MAX));
+  const int negative_count = -1 - static_cast<int>(input.bits(4) & INT_MAX);
 
   // The first half of the rest steers the piece sizes, the second half is
   // decoded; the whole rest is also a source of values to encode.
   const std::string rest = input.rest();
   const std::string controls_bytes = rest.substr(0, rest.size() / 2);
-  ByteReader controls(
+  const ByteReader controls(
       reinterpret_cast<const std::uint8_t *>(controls_bytes.data()),
       controls_bytes.size());
-  check_decoding(controls, rest.substr(rest.size() / 2));
+  for (const Codec &codec : codecs) {
+    check_reads_without_room(codec, negative_count);
+    check_decoding(codec, controls, rest.substr(rest.size() / 2));
 
-  ByteReader values(reinterpret_cast<const std::uint8_t *>(rest.data()),
-                    rest.size());
-  while (!values.empty()) {
-    // The shift spreads the values over every encoded size; the arithmetic
-    // shift keeps the sign, so negative values of each size occur too.
-    const int shift = values.byte() % 64;
-    const long raw = static_cast<long>(values.bits(8));
-    check_encoding(raw >> shift);
+    ByteReader values(reinterpret_cast<const std::uint8_t *>(rest.data()),
+                      rest.size());
+    while (!values.empty()) {
+      // The shift spreads the values over every encoded size; the arithmetic
+      // shift keeps the sign, so negative values of each size occur too.
+      const int shift = values.byte() % 64;
+      const long raw = static_cast<long>(values.bits(8));
+      check_encoding(codec, raw >> shift);
+    }
+    check_encoding(codec, 0);
   }
-  check_encoding(0);
 }
 
 }  // namespace tessera_fuzz

@@ -1,24 +1,42 @@
 // Copyright 2026 The tessera Authors.
+//
+// The codec's contract, checked for the exported functions and for every
+// kernel compiled in from src/vlong_kernels.h that this processor can run
+// (a kernel it cannot run is skipped, with a message).
 
 #include "tessera/vlong.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "vlong_model.h"
+
+namespace tessera_fuzz {
+// Names the codec in the parameter dumps of failed cases.
+void PrintTo(const Codec &codec, std::ostream *os) { *os << codec.name; }
+}  // namespace tessera_fuzz
+
 namespace {
+
+using tessera_fuzz::Codec;
 
 static_assert(noexcept(write_vlong(nullptr, nullptr, 0)), "C ABI is noexcept");
 static_assert(noexcept(read_vlong(nullptr, nullptr, nullptr)),
               "C ABI is noexcept");
 
 constexpr char kSentinel = 0x5A;
+constexpr auto kSentinelByte = static_cast<unsigned char>(kSentinel);
 
 std::vector<unsigned char> parse_hex(const std::string &hex) {
   std::vector<unsigned char> out;
@@ -29,13 +47,17 @@ std::vector<unsigned char> parse_hex(const std::string &hex) {
   return out;
 }
 
+std::vector<unsigned char> bytes_of(const std::string &s) {
+  return {s.begin(), s.end()};
+}
+
 // A heap block of exactly `size` bytes, so that the sanitizers flag any access
 // one byte outside what the count allows.
 struct ExactBuffer {
   explicit ExactBuffer(std::size_t n) : size(n), data(new char[n]) {
     std::memset(data.get(), kSentinel, n);
   }
-  ExactBuffer(const std::vector<unsigned char> &bytes)
+  explicit ExactBuffer(const std::vector<unsigned char> &bytes)
       : ExactBuffer(bytes.size()) {
     if (!bytes.empty()) std::memcpy(data.get(), bytes.data(), bytes.size());
   }
@@ -45,6 +67,56 @@ struct ExactBuffer {
   std::size_t size;
   std::unique_ptr<char[]> data;
 };
+
+// One writable page between two pages that the codec must not touch: with
+// `outside` = PROT_READ a stray store faults, with PROT_NONE any stray
+// access does. The writable page starts filled with kSentinel.
+class GuardedPage {
+ public:
+  explicit GuardedPage(int outside)
+      : size_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+    void *map = mmap(nullptr, 3 * size_, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return;
+    base_ = static_cast<char *>(map);
+    std::memset(base_, kSentinel, 3 * size_);
+    if (mprotect(base_, size_, outside) != 0 ||
+        mprotect(base_ + 2 * size_, size_, outside) != 0) {
+      munmap(base_, 3 * size_);
+      base_ = nullptr;
+    }
+  }
+  ~GuardedPage() {
+    if (base_ != nullptr) munmap(base_, 3 * size_);
+  }
+  GuardedPage(const GuardedPage &) = delete;
+  GuardedPage &operator=(const GuardedPage &) = delete;
+
+  bool ok() const { return base_ != nullptr; }
+  char *begin() const { return base_ + size_; }
+  char *end() const { return base_ + 2 * size_; }
+  // Places `bytes` so that they end where the page does; returns their start.
+  char *put_at_end(const std::vector<unsigned char> &bytes) const {
+    char *at = end() - bytes.size();
+    if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+    return at;
+  }
+  std::vector<unsigned char> bytes() const { return {begin(), end()}; }
+
+ private:
+  std::size_t size_;
+  char *base_ = nullptr;
+};
+
+// Skips the running test when this processor lacks the codec's
+// instructions.
+#define SKIP_UNLESS_RUNNABLE(codec)                               \
+  do {                                                            \
+    if (!(codec).runs_here()) {                                   \
+      GTEST_SKIP() << "this processor lacks the instructions of " \
+                   << "the " << (codec).name << " kernel";        \
+    }                                                             \
+  } while (0)
 
 struct Encoding {
   long value;
@@ -98,135 +170,149 @@ void PrintTo(const Encoding &e, std::ostream *os) {
   *os << e.value << " -> " << e.hex;
 }
 
-class VlongEncoding : public ::testing::TestWithParam<Encoding> {};
-
-TEST_P(VlongEncoding, WritesExactBytesIntoExactRoom) {
-  const auto expected = parse_hex(GetParam().hex);
-  ExactBuffer buf(expected.size());
-  char *cursor = buf.data.get();
-  int left = static_cast<int>(buf.size);
-
-  ASSERT_EQ(write_vlong(&cursor, &left, GetParam().value), 0);
-  EXPECT_EQ(buf.bytes(), expected);
-  EXPECT_EQ(cursor, buf.data.get() + buf.size);
-  EXPECT_EQ(left, 0);
-}
-
-TEST_P(VlongEncoding, AmpleRoomStoresNothingPastTheEncoding) {
-  // With room for the longest encoding and more, the bytes after this one
-  // keep their old contents.
-  const auto expected = parse_hex(GetParam().hex);
-  for (std::size_t extra : {1, 8, 16}) {
-    ExactBuffer buf(expected.size() + extra);
-    char *cursor = buf.data.get();
-    int left = static_cast<int>(buf.size);
-
-    ASSERT_EQ(write_vlong(&cursor, &left, GetParam().value), 0);
-    auto want = expected;
-    want.resize(buf.size, static_cast<unsigned char>(kSentinel));
-    EXPECT_EQ(buf.bytes(), want) << "extra " << extra;
-    EXPECT_EQ(cursor, buf.data.get() + expected.size());
-    EXPECT_EQ(left, static_cast<int>(extra));
+class VlongEncoding
+    : public ::testing::TestWithParam<std::tuple<Codec, Encoding>> {
+ protected:
+  void SetUp() override { SKIP_UNLESS_RUNNABLE(codec()); }
+  const Codec &codec() const { return std::get<0>(GetParam()); }
+  long value() const { return std::get<1>(GetParam()).value; }
+  std::vector<unsigned char> encoded() const {
+    return parse_hex(std::get<1>(GetParam()).hex);
   }
-}
+};
 
-TEST_P(VlongEncoding, WriteOneByteShortFailsAndLeavesOnlyTheHeader) {
-  const auto expected = parse_hex(GetParam().hex);
-  ExactBuffer buf(expected.size() - 1);
-  char *const start = buf.data.get();
-  char *cursor = start;
-  int left = static_cast<int>(buf.size);
+TEST_P(VlongEncoding, WritesTheExactBytesAndNothingElse) {
+  // The encoding ends where the page does, or starts where it does; the
+  // pages around are read-only, and the count may claim more room than
+  // there is, so that only the encoding's own bytes can be stored.
+  const auto expected = encoded();
+  const int size = static_cast<int>(expected.size());
+  GuardedPage page(PROT_READ);
+  ASSERT_TRUE(page.ok());
+  for (const bool at_end : {true, false}) {
+    for (const int extra : {0, 1, 8, 100}) {
+      SCOPED_TRACE(::testing::Message() << (at_end ? "at end" : "at start")
+                                        << ", extra room " << extra);
+      if (!at_end && extra == 100) continue;  // only the end page is guarded
+      std::memset(page.begin(), kSentinel, page.end() - page.begin());
+      char *const start = at_end ? page.end() - size : page.begin();
+      char *cursor = start;
+      int left = size + extra;
 
-  EXPECT_EQ(write_vlong(&cursor, &left, GetParam().value), -1);
-  EXPECT_EQ(cursor, start);
-  EXPECT_EQ(left, static_cast<int>(buf.size));
-  std::vector<unsigned char> want(buf.size,
-                                  static_cast<unsigned char>(kSentinel));
-  if (!want.empty()) want[0] = expected[0];  // the header byte stays behind
-  EXPECT_EQ(buf.bytes(), want);
-}
-
-TEST_P(VlongEncoding, ReadsBackFromExactAndFromRoomierInput) {
-  const auto encoded = parse_hex(GetParam().hex);
-  // The exact buffer ends with the encoding; the roomier one has trailing
-  // bytes that must not be consumed.
-  for (std::size_t extra : {0, 1, 8, 16}) {
-    auto bytes = encoded;
-    bytes.resize(encoded.size() + extra, 0xEE);
-    ExactBuffer buf(bytes);
-    char *cursor = buf.data.get();
-    int left = static_cast<int>(buf.size);
-    long value = 12345;
-
-    ASSERT_EQ(read_vlong(&cursor, &left, &value), 0) << "extra " << extra;
-    EXPECT_EQ(value, GetParam().value) << "extra " << extra;
-    EXPECT_EQ(cursor, buf.data.get() + encoded.size()) << "extra " << extra;
-    EXPECT_EQ(left, static_cast<int>(extra)) << "extra " << extra;
-  }
-}
-
-TEST_P(VlongEncoding, TruncatedInputChangesNothing) {
-  const auto encoded = parse_hex(GetParam().hex);
-  for (std::size_t keep = 1; keep < encoded.size(); ++keep) {
-    ExactBuffer buf(
-        std::vector<unsigned char>(encoded.begin(), encoded.begin() + keep));
-    char *const start = buf.data.get();
-    char *cursor = start;
-    int left = static_cast<int>(keep);
-    long value = 777;
-
-    EXPECT_EQ(read_vlong(&cursor, &left, &value), -1) << "kept " << keep;
-    EXPECT_EQ(cursor, start);
-    EXPECT_EQ(left, static_cast<int>(keep));
-    EXPECT_EQ(value, 777);
-  }
-}
-
-std::string encoding_name(const ::testing::TestParamInfo<Encoding> &info) {
-  const long v = info.param.value;
-  return (v < 0 ? "minus" : "") +
-         std::to_string(v < 0 ? -static_cast<unsigned long>(v)
-                              : static_cast<unsigned long>(v));
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, VlongEncoding, ::testing::ValuesIn(kEncodings),
-                         encoding_name);
-
-TEST(VlongWrite, NoRoomStoresNothing) {
-  for (long value : {0L, 127L, -112L, 128L, -113L, LONG_MAX, LONG_MIN}) {
-    for (int left : {0, -1, INT_MIN}) {
-      char byte = kSentinel;
-      char *cursor = &byte;
-      int count = left;
-      EXPECT_EQ(write_vlong(&cursor, &count, value), -1) << value;
-      EXPECT_EQ(cursor, &byte);
-      EXPECT_EQ(count, left);
-      EXPECT_EQ(byte, kSentinel) << value;
+      ASSERT_EQ(codec().write(&cursor, &left, value()), 0);
+      EXPECT_EQ(cursor, start + size);
+      EXPECT_EQ(left, extra);
+      auto want =
+          std::vector<unsigned char>(page.end() - page.begin(), kSentinelByte);
+      std::memcpy(want.data() + (start - page.begin()), expected.data(),
+                  expected.size());
+      EXPECT_EQ(page.bytes(), want);
     }
   }
 }
 
-TEST(VlongWrite, PayloadThatJustFitsLeavesZeroRoom) {
-  ExactBuffer buf(4);
-  char *cursor = buf.data.get();
-  int left = 4;
-  ASSERT_EQ(write_vlong(&cursor, &left, 65536), 0);
-  EXPECT_EQ(buf.bytes(), parse_hex("8D 01 00 00"));
-  EXPECT_EQ(left, 0);
+TEST_P(VlongEncoding, FailedWriteLeavesOnlyTheHeader) {
+  // Every count short of the encoding, at the end of the page, and counts
+  // of no room at all: the header byte is stored whenever there is room for
+  // it, and nothing else.
+  const auto expected = encoded();
+  const int size = static_cast<int>(expected.size());
+  GuardedPage page(PROT_READ);
+  ASSERT_TRUE(page.ok());
+  std::vector<int> rooms = {0, -1, INT_MIN};
+  for (int room = 1; room < size; ++room) rooms.push_back(room);
+  for (const int room : rooms) {
+    SCOPED_TRACE(::testing::Message() << "room " << room);
+    std::memset(page.begin(), kSentinel, page.end() - page.begin());
+    char *const start = page.end() - (room > 0 ? room : 0);
+    char *cursor = start;
+    int left = room;
+
+    EXPECT_EQ(codec().write(&cursor, &left, value()), -1);
+    EXPECT_EQ(cursor, start);
+    EXPECT_EQ(left, room);
+    auto want =
+        std::vector<unsigned char>(page.end() - page.begin(), kSentinelByte);
+    if (room > 0) want[start - page.begin()] = expected[0];
+    EXPECT_EQ(page.bytes(), want);
+  }
 }
 
-TEST(VlongRead, NonPositiveCountReadsNothing) {
-  // A zero-sized block: reading even its first byte is an error that the
-  // sanitizers report.
-  std::unique_ptr<char[]> empty(new char[0]);
+TEST_P(VlongEncoding, ReadsBackWithinTheCount) {
+  // The input ends at an inaccessible page. The roomier inputs have trailing
+  // bytes that must not be consumed.
+  const auto encoded_bytes = encoded();
+  GuardedPage page(PROT_NONE);
+  ASSERT_TRUE(page.ok());
+  for (const std::size_t extra : {0, 1, 8, 16}) {
+    SCOPED_TRACE(::testing::Message() << "extra " << extra);
+    auto bytes = encoded_bytes;
+    bytes.resize(encoded_bytes.size() + extra, 0xEE);
+    char *const start = page.put_at_end(bytes);
+    char *cursor = start;
+    int left = static_cast<int>(bytes.size());
+    long got = 12345;
+
+    ASSERT_EQ(codec().read(&cursor, &left, &got), 0);
+    EXPECT_EQ(got, value());
+    EXPECT_EQ(cursor, start + encoded_bytes.size());
+    EXPECT_EQ(left, static_cast<int>(extra));
+  }
+}
+
+TEST_P(VlongEncoding, TruncatedInputChangesNothing) {
+  const auto encoded_bytes = encoded();
+  GuardedPage page(PROT_NONE);
+  ASSERT_TRUE(page.ok());
+  for (std::size_t keep = 1; keep < encoded_bytes.size(); ++keep) {
+    SCOPED_TRACE(::testing::Message() << "kept " << keep);
+    char *const start = page.put_at_end(std::vector<unsigned char>(
+        encoded_bytes.begin(), encoded_bytes.begin() + keep));
+    char *cursor = start;
+    int left = static_cast<int>(keep);
+    long got = 777;
+
+    EXPECT_EQ(codec().read(&cursor, &left, &got), -1);
+    EXPECT_EQ(cursor, start);
+    EXPECT_EQ(left, static_cast<int>(keep));
+    EXPECT_EQ(got, 777);
+  }
+}
+
+std::string encoding_name(
+    const ::testing::TestParamInfo<std::tuple<Codec, Encoding>> &info) {
+  const long v = std::get<1>(info.param).value;
+  return std::string(std::get<0>(info.param).name) + "_" +
+         (v < 0 ? "minus" : "") +
+         std::to_string(v < 0 ? -static_cast<unsigned long>(v)
+                              : static_cast<unsigned long>(v));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VlongEncoding,
+    ::testing::Combine(::testing::ValuesIn(tessera_fuzz::all_codecs()),
+                       ::testing::ValuesIn(kEncodings)),
+    encoding_name);
+
+class VlongCodec : public ::testing::TestWithParam<Codec> {
+ protected:
+  void SetUp() override { SKIP_UNLESS_RUNNABLE(codec()); }
+  const Codec &codec() const { return GetParam(); }
+};
+
+TEST_P(VlongCodec, NonPositiveCountReadsNothing) {
+  // The cursor is at an inaccessible page: reading even its first byte
+  // faults.
+  GuardedPage page(PROT_NONE);
+  ASSERT_TRUE(page.ok());
   for (int left : {0, -1, -9, INT_MIN}) {
-    char *cursor = empty.get();
+    char *cursor = page.end();
     int count = left;
-    long value = 42;
-    EXPECT_EQ(read_vlong(&cursor, &count, &value), -1);
-    EXPECT_EQ(cursor, empty.get());
+    long got = 42;
+    EXPECT_EQ(codec().read(&cursor, &count, &got), -1);
+    EXPECT_EQ(cursor, page.end());
     EXPECT_EQ(count, left);
-    EXPECT_EQ(value, 42);
+    EXPECT_EQ(got, 42);
   }
 }
 
@@ -248,35 +334,45 @@ const Decoding kNonCanonical[] = {
     {"88 80 00 00 00 00 00 00 00", LONG_MIN},
     {"80 80 00 00 00 00 00 00 00", LONG_MAX},
     {"8F 00", 0},
-    {"90", -112},
-    {"7F", 127},
 };
 
-TEST(VlongRead, AcceptsNonCanonicalForms) {
+TEST_P(VlongCodec, AcceptsNonCanonicalForms) {
   for (const auto &c : kNonCanonical) {
     ExactBuffer buf(parse_hex(c.hex));
     char *cursor = buf.data.get();
     int left = static_cast<int>(buf.size);
-    long value = 0;
-    ASSERT_EQ(read_vlong(&cursor, &left, &value), 0) << c.hex;
-    EXPECT_EQ(value, c.value) << c.hex;
+    long got = 0;
+    ASSERT_EQ(codec().read(&cursor, &left, &got), 0) << c.hex;
+    EXPECT_EQ(got, c.value) << c.hex;
     EXPECT_EQ(left, 0) << c.hex;
     EXPECT_EQ(cursor, buf.data.get() + buf.size) << c.hex;
   }
 }
 
-TEST(VlongRead, EveryHeaderAnnouncesItsSize) {
-  // Each header followed by eight bytes consumes 1 + N of the nine.
+TEST_P(VlongCodec, EveryHeaderMatchesTheModel) {
+  // Each header followed by eight distinct bytes, with every count from 1 to
+  // 9 and the input ending at an inaccessible page: the size, the value and
+  // the failures must be the model's.
+  const std::vector<unsigned char> payload = {0x81, 0x02, 0xF3, 0x04,
+                                              0x75, 0x06, 0xE7, 0x08};
+  GuardedPage page(PROT_NONE);
+  ASSERT_TRUE(page.ok());
   for (int h = -128; h <= 127; ++h) {
-    const int n = h >= -112 ? 0 : (h < -120 ? -120 - h : -112 - h);
-    std::vector<unsigned char> bytes(9, 0x11);
-    bytes[0] = static_cast<unsigned char>(h);
-    ExactBuffer buf(bytes);
-    char *cursor = buf.data.get();
-    int left = 9;
-    long value;
-    ASSERT_EQ(read_vlong(&cursor, &left, &value), 0) << h;
-    EXPECT_EQ(left, 8 - n) << h;
+    std::vector<unsigned char> bytes = {static_cast<unsigned char>(h)};
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    for (int count = 1; count <= 9; ++count) {
+      char *const start = page.put_at_end(
+          std::vector<unsigned char>(bytes.begin(), bytes.begin() + count));
+      const tessera_fuzz::Decoded want =
+          tessera_fuzz::model_decode(start, count);
+      char *cursor = start;
+      int left = count;
+      long got = 99;
+      const int status = codec().read(&cursor, &left, &got);
+      EXPECT_EQ(status, want.ok ? 0 : -1) << h << " count " << count;
+      EXPECT_EQ(got, want.ok ? want.value : 99) << h << " count " << count;
+      EXPECT_EQ(cursor - start, want.size) << h << " count " << count;
+    }
   }
 }
 
@@ -293,12 +389,24 @@ std::vector<long> mixed_values(std::size_t count) {
   return values;
 }
 
-TEST(VlongStream, LongRunRoundTripsThroughOneCursor) {
+TEST_P(VlongCodec, WritesTheModelsBytesForRandomValues) {
+  for (long v : mixed_values(5000)) {
+    const std::string want = tessera_fuzz::model_encode(v);
+    ExactBuffer buf(want.size());
+    char *cursor = buf.data.get();
+    int left = static_cast<int>(buf.size);
+    ASSERT_EQ(codec().write(&cursor, &left, v), 0) << v;
+    ASSERT_EQ(buf.bytes(), bytes_of(want)) << v;
+    ASSERT_EQ(left, 0) << v;
+  }
+}
+
+TEST_P(VlongCodec, LongRunRoundTripsThroughOneCursor) {
   const auto values = mixed_values(20000);
   ExactBuffer buf(values.size() * 9);
   char *out = buf.data.get();
   int room = static_cast<int>(buf.size);
-  for (long v : values) ASSERT_EQ(write_vlong(&out, &room, v), 0) << v;
+  for (long v : values) ASSERT_EQ(codec().write(&out, &room, v), 0) << v;
   const int written = static_cast<int>(out - buf.data.get());
   EXPECT_EQ(written, static_cast<int>(buf.size) - room);
 
@@ -309,17 +417,17 @@ TEST(VlongStream, LongRunRoundTripsThroughOneCursor) {
   int avail = written;
   for (long v : values) {
     long got;
-    ASSERT_EQ(read_vlong(&in, &avail, &got), 0);
+    ASSERT_EQ(codec().read(&in, &avail, &got), 0);
     ASSERT_EQ(got, v);
   }
   EXPECT_EQ(avail, 0);
   EXPECT_EQ(in, exact.data.get() + written);
   long extra = 99;
-  EXPECT_EQ(read_vlong(&in, &avail, &extra), -1);
+  EXPECT_EQ(codec().read(&in, &avail, &extra), -1);
   EXPECT_EQ(extra, 99);
 }
 
-TEST(VlongStream, FullBufferStopsTheWriterCleanly) {
+TEST_P(VlongCodec, FullBufferStopsTheWriterCleanly) {
   // Fill a small buffer until the first failure; everything before it reads
   // back and the failure leaves the cursor at the end of the last value.
   const auto values = mixed_values(100);
@@ -328,7 +436,7 @@ TEST(VlongStream, FullBufferStopsTheWriterCleanly) {
   int room = 64;
   std::size_t stored = 0;
   while (stored < values.size() &&
-         write_vlong(&out, &room, values[stored]) == 0)
+         codec().write(&out, &room, values[stored]) == 0)
     ++stored;
   ASSERT_LT(stored, values.size());
   EXPECT_EQ(out - buf.data.get(), 64 - room);
@@ -337,10 +445,16 @@ TEST(VlongStream, FullBufferStopsTheWriterCleanly) {
   int avail = 64 - room;
   for (std::size_t k = 0; k < stored; ++k) {
     long got;
-    ASSERT_EQ(read_vlong(&in, &avail, &got), 0);
+    ASSERT_EQ(codec().read(&in, &avail, &got), 0);
     EXPECT_EQ(got, values[k]);
   }
   EXPECT_EQ(avail, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Codecs, VlongCodec,
+                         ::testing::ValuesIn(tessera_fuzz::all_codecs()),
+                         [](const ::testing::TestParamInfo<Codec> &info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -46,11 +46,11 @@ extern "C" {
 // Encodes `i` at the cursor `*dest`, which has room for `*left` bytes.
 //
 // Returns 0 when the whole encoding (1 to 9 bytes) fits: the bytes are stored
-// at `*dest`, `*dest` is advanced past them and `*left` lowered by their
-// number. Returns -1 when it does not fit, with `*dest` and `*left`
-// unchanged. A multi-byte value that fails with `*left` >= 1 has still stored
-// its header byte at `*dest` (and nothing else); with `*left` <= 0 nothing is
-// stored.
+// at `*dest`, and no other byte, however large `*left` is; `*dest` is
+// advanced past them and `*left` lowered by their number. Returns -1 when it
+// does not fit, with `*dest` and `*left` unchanged. A multi-byte value that
+// fails with `*left` >= 1 has still stored its header byte at `*dest` (and
+// nothing else); with `*left` <= 0 nothing is stored.
 //
 // Preconditions: `dest`, `*dest` and `left` are valid, and `*left` bytes are
 // writable at `*dest`.

@@ -1,0 +1,406 @@
+// Copyright 2026 The tessera Authors.
+//
+// The codec's kernels, one per instruction set: the library binds
+// write_vlong and read_vlong to one of them when it is loaded (see vlong.cc),
+// and the tests and the fuzzer compile this header themselves so that every
+// kernel the processor can run is checked, whichever one the library picked.
+//
+// Every kernel has the exact contract of the exported function it stands for
+// (include/tessera/vlong.h). The algorithm is written in write_kernel and
+// read_kernel; the variants differ in the instructions used for it:
+//
+//   baseline  any x86-64 processor (or any other, where it is the only one);
+//   fast      LZCNT for the byte count, BMI2 for shifts by a register,
+//             MOVBE to store and load the big-endian payload. Its kernels
+//             are write_kernel and read_kernel written out in those
+//             instructions (see there).
+
+#ifndef TESSERA_SRC_VLONG_KERNELS_H_
+#define TESSERA_SRC_VLONG_KERNELS_H_
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "cpu.h"
+
+#define TESSERA_VLONG_INLINE inline __attribute__((always_inline))
+
+namespace tessera::vlong_kernels {
+
+using WriteFn = int(char **dest, int *left, long i) noexcept;
+using ReadFn = int(char **src, int *left, long *i) noexcept;
+
+constexpr int kPositiveBase = -112;  // header = base - payload size
+constexpr int kNegativeBase = -120;
+// The widest encoding: a header byte and eight payload bytes. With at least
+// this many bytes readable at the cursor, reading needs no further look at
+// the count.
+constexpr int kMaxSize = 9;
+
+template <typename T>
+TESSERA_VLONG_INLINE void store(char *p, T v) {
+  std::memcpy(p, &v, sizeof v);  // one move of sizeof v bytes, not a call
+}
+
+template <typename T>
+TESSERA_VLONG_INLINE T load(const char *p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// When `x` > `limit` (unsigned), replaces `a` by `a_yes` and `b` by `b_yes`,
+// with one compare and two conditional moves: the compiler turns a plain
+// `?:` on this kind of choice back into a jump, which a run of mixed sizes
+// mispredicts about every other value.
+template <typename A, typename B>
+TESSERA_VLONG_INLINE void select_above(std::uint64_t x, std::uint64_t limit,
+                                       A &a, A a_yes, B &b, B b_yes) {
+  static_assert(sizeof(A) == 8 && sizeof(B) == 8, "64-bit registers");
+#if defined(__x86_64__)
+  __asm__(
+      "cmp %[limit], %[x]\n\tcmova %[a_yes], %[a]\n\tcmova %[b_yes], %[b]"
+      : [a] "+r"(a), [b] "+r"(b)
+      : [a_yes] "r"(a_yes), [b_yes] "r"(b_yes), [x] "r"(x), [limit] "re"(limit)
+      : "cc");
+#else
+  if (x > limit) {
+    a = a_yes;
+    b = b_yes;
+  }
+#endif
+}
+
+// The same for one value.
+template <typename T>
+TESSERA_VLONG_INLINE T select_above(std::uint64_t x, std::uint64_t limit, T yes,
+                                    T no) {
+  static_assert(sizeof(T) == 8, "one 64-bit register");
+#if defined(__x86_64__)
+  __asm__("cmp %[limit], %[x]\n\tcmova %[yes], %[no]"
+          : [no] "+r"(no)
+          : [yes] "r"(yes), [x] "r"(x), [limit] "re"(limit)
+          : "cc");
+  return no;
+#else
+  return x > limit ? yes : no;
+#endif
+}
+
+// Encodes with a few stores of fixed widths that together cover each size
+// L = 1..8 exactly: the header byte at offset 0, two bytes ending at L, and
+// four bytes at each end (offset 0 and ending at L) once L >= 4. A store
+// whose width does not fit this L goes to a scratch area on this function's
+// own stack instead, its address chosen by a conditional move, so that the
+// common sizes take no jump on the size. Every store that lands in the
+// buffer writes final bytes of the encoding and nothing past it. Only the
+// nine-byte form, whose header and payload do not fit one 64-bit number,
+// takes a jump: rare in most data, and perfectly predicted where every value
+// is that long.
+TESSERA_VLONG_INLINE int write_kernel(char **dest, int *left, long i) {
+  char *const p = *dest;
+  const int room = *left;
+
+  const auto bits = static_cast<std::uint64_t>(i);
+  // All ones for a negative value: the payload is then its complement, and
+  // the header base 8 lower.
+  const auto sign = static_cast<std::uint64_t>(i >> 63);
+  const std::uint64_t payload = bits ^ sign;
+  // The size of a multi-byte encoding, from a bit scan of the payload rather
+  // than by shifting until zero. The `| 1` only keeps the scan defined for a
+  // payload of 0, a one-byte value whose count is discarded.
+  const std::uint64_t multi_size =
+      (79 - static_cast<std::uint64_t>(__builtin_clzll(payload | 1))) >> 3;
+  const std::uint64_t multi_header =
+      kPositiveBase + 1 - multi_size - (sign & 8);
+  // Above 239 outside -112..127.
+  std::uint64_t size = 1;
+  std::uint64_t header = bits;
+  select_above(bits + 112, 239, size, multi_size, header, multi_header);
+
+  if (room < static_cast<int>(size)) {
+    // The header byte is stored before the payload is found not to fit, so a
+    // failed write leaves it at the cursor; callers may observe it.
+    if (room > 0) *p = static_cast<char>(header);
+    return -1;
+  }
+  *p = static_cast<char>(header);
+  if (size == kMaxSize) {
+    store(p + 1, __builtin_bswap64(payload));
+  } else {
+    // The whole encoding as a big-endian number.
+    const std::uint64_t encoding =
+        static_cast<std::uint64_t>(header & 0xFF) << (8 * size - 8) | payload;
+    std::array<char, 8> scratch;
+    char *const two = select_above(size, 1, p, scratch.data() + 2);
+    store(two + size - 2,
+          __builtin_bswap16(static_cast<std::uint16_t>(encoding)));
+    char *const four = select_above(size, 3, p, scratch.data() + 4);
+    store(four + size - 4,
+          __builtin_bswap32(static_cast<std::uint32_t>(encoding)));
+    // The first four bytes; with L < 4 the count is negative, taken mod 64
+    // as the processor takes it, and the store goes to the scratch area.
+    store(four, __builtin_bswap32(static_cast<std::uint32_t>(
+                    encoding >> ((8 * size - 32) & 63))));
+  }
+  *dest = p + size;
+  *left = room - static_cast<int>(size);
+  return 0;
+}
+
+// Reads n (1..8) bytes at p as a big-endian number when fewer than eight
+// bytes may be read there.
+TESSERA_VLONG_INLINE std::uint64_t load_short(const char *p, int n) {
+  if (n >= 4) {
+    // Two overlapping 4-byte loads, both within the n bytes. The bytes they
+    // share land on the same bit positions, so OR-ing them is exact.
+    const std::uint64_t high = __builtin_bswap32(load<std::uint32_t>(p));
+    const std::uint64_t low = __builtin_bswap32(load<std::uint32_t>(p + n - 4));
+    return (high << (8 * (n - 4))) | low;
+  }
+  std::uint64_t v = 0;
+  for (int k = 0; k < n; ++k) {
+    v = (v << 8) | static_cast<unsigned char>(p[k]);
+  }
+  return v;
+}
+
+// read_kernel within kMaxSize bytes of the end of the input, where the
+// count is checked before each load. Out of line: it is rare in a long
+// input, and inlined it would take registers from the common path.
+__attribute__((noinline)) inline int read_near_end(char **src, int *left,
+                                                   long *i) noexcept {
+  char *const p = *src;
+  const int avail = *left;
+  if (avail <= 0) return -1;  // not even the header may be read
+
+  const int first = static_cast<std::int8_t>(*p);
+  if (first >= kPositiveBase) {
+    *i = first;
+    *src = p + 1;
+    *left = avail - 1;
+    return 0;
+  }
+  const bool negative = first < kNegativeBase;
+  const int n = (negative ? kNegativeBase : kPositiveBase) - first;
+  const int remaining = avail - 1;
+  if (n > remaining) return -1;
+  const std::uint64_t raw = load_short(p + 1, n);
+  *i = static_cast<long>(negative ? ~raw : raw);
+  *src = p + 1 + n;
+  *left = remaining - n;
+  return 0;
+}
+
+// With kMaxSize bytes readable, the size and the value come from arithmetic
+// on the header and one 8-byte load of the bytes after it, not from jumps on
+// the size.
+TESSERA_VLONG_INLINE int read_kernel(char **src, int *left, long *i) {
+  char *const p = *src;
+  const int avail = *left;
+  if (__builtin_expect(avail < kMaxSize, 0)) return read_near_end(src, left, i);
+
+  const int first = static_cast<std::int8_t>(*p);
+  // `offset` is above 239 for a multi-byte header, as in the writer. The
+  // headers -113..-120 and -121..-128 count 1..8 payload bytes in their low
+  // three bits, complemented; bit 3 is clear in the negative class.
+  const auto offset = static_cast<std::uint64_t>(first + 112L);
+  const long n =
+      select_above(offset, 239, static_cast<long>(~first & 7) + 1, 0L);
+  // For a one-byte value (n = 0) the count is 64, taken mod 64 as the
+  // processor takes it; that load is then discarded.
+  const std::uint64_t raw =
+      __builtin_bswap64(load<std::uint64_t>(p + 1)) >> ((64 - 8 * n) & 63);
+  const std::uint64_t payload = (first & 8) == 0 ? ~raw : raw;
+  *i = select_above(offset, 239, static_cast<long>(payload),
+                    static_cast<long>(first));
+  *src = p + 1 + n;
+  *left = avail - 1 - static_cast<int>(n);
+  return 0;
+}
+
+// The scratch area takes only stores of fixed widths at fixed offsets, never
+// one at an offset drawn from the data, so a stack guard could not catch
+// anything there; it would only add a load, a store and a compare to each
+// call.
+#define TESSERA_VLONG_WRITER __attribute__((no_stack_protector))
+
+TESSERA_VLONG_WRITER inline int write_baseline(char **dest, int *left,
+                                               long i) noexcept {
+  return write_kernel(dest, left, i);
+}
+inline int read_baseline(char **src, int *left, long *i) noexcept {
+  return read_kernel(src, left, i);
+}
+
+#if defined(__x86_64__)
+
+#define TESSERA_VLONG_FAST_TARGET __attribute__((target("lzcnt,bmi2,movbe")))
+
+// Whether the processor runs the fast kernels. Without LZCNT its encoding
+// executes as BSR and counts wrong sizes, so this is a matter of
+// correctness, not only of speed.
+TESSERA_RESOLVER inline bool runs_fast(const CpuFeatures &f) {
+  return f.lzcnt && f.bmi2 && f.movbe;
+}
+
+// write_kernel's algorithm, store for store, in the instructions of this
+// set: written out because the compiler's version of it keeps more values
+// than there are free registers and saves some on the stack, a store and a
+// load each on every call, and puts the rare paths in the way of the common
+// one.
+TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
+    char **dest, int *left, long i) noexcept {
+  std::array<char, 16> scratch;
+  long header = i;
+  long payload;
+  long size;
+  long p;
+  long room;
+  long t;
+  long u;
+  __asm__ volatile(
+      "mov (%[dest]), %[p]\n\t"
+      "mov %[header], %[payload]\n\t"
+      "sar $63, %[payload]\n\t"  // the sign, all ones when negative
+      "mov %[payload], %[t]\n\t"
+      "xor %[header], %[payload]\n\t"
+      "and $8, %k[t]\n\t"
+      "mov %[payload], %[size]\n\t"
+      "or $1, %[size]\n\t"
+      "lzcnt %[size], %[size]\n\t"
+      "neg %[size]\n\t"
+      "add $79, %[size]\n\t"
+      "shr $3, %[size]\n\t"  // the size of a multi-byte encoding
+      "mov $-111, %[u]\n\t"
+      "sub %[t], %[u]\n\t"
+      "sub %[size], %[u]\n\t"  // its header
+      "lea 112(%[header]), %[t]\n\t"
+      "cmp $239, %[t]\n\t"
+      "mov $1, %k[t]\n\t"
+      "cmovbe %[t], %[size]\n\t"
+      "cmova %[u], %[header]\n\t"
+      "mov (%[left]), %k[room]\n\t"
+      "cmp %k[size], %k[room]\n\t"
+      "jl 3f\n\t"
+      "mov %b[header], (%[p])\n\t"
+      "cmp $9, %k[size]\n\t"
+      "je 2f\n\t"
+      // The whole encoding as a big-endian number.
+      "movzbl %b[header], %k[u]\n\t"
+      "lea -8(,%[size],8), %[t]\n\t"
+      "shlx %[t], %[u], %[u]\n\t"
+      "or %[payload], %[u]\n\t"
+      "lea 8+%[scratch], %[t]\n\t"
+      "cmp $1, %k[size]\n\t"
+      "cmova %[p], %[t]\n\t"
+      "movbe %w[u], -2(%[t],%[size])\n\t"
+      "lea 8+%[scratch], %[t]\n\t"
+      "cmp $3, %k[size]\n\t"
+      "cmova %[p], %[t]\n\t"
+      "movbe %k[u], -4(%[t],%[size])\n\t"
+      "lea -32(,%[size],8), %[payload]\n\t"
+      "shrx %[payload], %[u], %[u]\n\t"
+      "movbe %k[u], (%[t])\n"
+      "1:\n\t"
+      "add %[size], %[p]\n\t"
+      "mov %[p], (%[dest])\n\t"
+      "sub %k[size], %k[room]\n\t"
+      "mov %k[room], (%[left])\n\t"
+      "xor %k[t], %k[t]\n\t"
+      // The rare cases out of the way of the common one.
+      ".subsection 1\n"
+      "2:\n\t"
+      "movbe %[payload], 1(%[p])\n\t"
+      "jmp 1b\n"
+      "3:\n\t"
+      // Too little room: the header byte still goes to the cursor, if the
+      // count allows one byte.
+      "test %k[room], %k[room]\n\t"
+      "jle 4f\n\t"
+      "mov %b[header], (%[p])\n"
+      "4:\n\t"
+      "mov $-1, %k[t]\n\t"
+      "jmp 5f\n\t"
+      ".subsection 0\n"
+      "5:"
+      : [header] "+&r"(header), [payload] "=&r"(payload), [size] "=&r"(size),
+        [p] "=&r"(p), [room] "=&r"(room), [t] "=&r"(t), [u] "=&r"(u),
+        [scratch] "=m"(scratch)
+      : [dest] "r"(dest), [left] "r"(left)
+      : "cc", "memory");
+  return static_cast<int>(t);
+}
+// read_kernel in the instructions of this set, for the same reason as
+// write_fast. The payload is shifted and complemented whatever the header;
+// for a one-byte value that result is not used.
+TESSERA_VLONG_FAST_TARGET inline int read_fast(char **src, int *left,
+                                               long *i) noexcept {
+  char *const p = *src;
+  int avail = *left;
+  if (__builtin_expect(avail < kMaxSize, 0)) return read_near_end(src, left, i);
+  long first;
+  long raw;
+  long n;
+  long t;
+  __asm__ volatile(
+      "movsbq (%[p]), %[first]\n\t"
+      "movbe 1(%[p]), %[raw]\n\t"
+      "mov %k[first], %k[n]\n\t"
+      "not %k[n]\n\t"
+      "and $7, %k[n]\n\t"
+      "inc %k[n]\n\t"  // the payload size of a multi-byte header
+      "lea (,%[n],8), %[t]\n\t"
+      "neg %[t]\n\t"  // 64 - 8n, taken mod 64
+      "shrx %[t], %[raw], %[raw]\n\t"
+      "mov %[raw], %[t]\n\t"
+      "not %[t]\n\t"
+      "test $8, %b[first]\n\t"
+      "cmovz %[t], %[raw]\n\t"  // complemented in the negative class
+      "lea 112(%[first]), %[t]\n\t"
+      "cmp $239, %[t]\n\t"  // above 239 for a multi-byte header
+      "mov $0, %k[t]\n\t"
+      "cmovbe %[t], %[n]\n\t"
+      "cmova %[raw], %[first]\n\t"
+      "mov %[first], (%[i])\n\t"
+      "lea 1(%[p],%[n]), %[t]\n\t"
+      "mov %[t], (%[src])\n\t"
+      "not %k[n]\n\t"  // -1 - n
+      "add %k[n], %k[avail]\n\t"
+      "mov %k[avail], (%[left])"
+      : [first] "=&r"(first), [raw] "=&r"(raw), [n] "=&r"(n), [t] "=&r"(t),
+        [avail] "+&r"(avail)
+      : [p] "r"(p), [i] "r"(i), [src] "r"(src), [left] "r"(left)
+      : "cc", "memory");
+  return 0;
+}
+
+#endif  // defined(__x86_64__)
+
+// Every kernel with what it needs, for the tests and the fuzzer.
+struct Kernel {
+  const char *name;
+  WriteFn *write;
+  ReadFn *read;
+  bool (*runs_here)();
+};
+
+inline bool always() { return true; }
+
+#if defined(__x86_64__)
+inline bool fast_runs_here() { return runs_fast(cpu_features()); }
+
+constexpr std::array<Kernel, 2> kKernels = {{
+    {"baseline", write_baseline, read_baseline, always},
+    {"fast", write_fast, read_fast, fast_runs_here},
+}};
+#else
+constexpr std::array<Kernel, 1> kKernels = {{
+    {"portable", write_baseline, read_baseline, always},
+}};
+#endif
+
+}  // namespace tessera::vlong_kernels
+
+#endif  // TESSERA_SRC_VLONG_KERNELS_H_
