@@ -17,14 +17,14 @@ namespace kernels = tessera::vlong_kernels;
 
 extern "C" {
 
-// The resolvers: hidden like everything not exported, and named in the
+// The resolvers: local to this file, and named in the
 // ifunc attributes below.
-TESSERA_RESOLVER kernels::WriteFn *resolve_write_vlong() {
+static TESSERA_RESOLVER kernels::WriteFn *resolve_write_vlong() {
   return kernels::runs_fast(cpu_features()) ? kernels::write_fast
                                             : kernels::write_baseline;
 }
 
-TESSERA_RESOLVER kernels::ReadFn *resolve_read_vlong() {
+static TESSERA_RESOLVER kernels::ReadFn *resolve_read_vlong() {
   return kernels::runs_fast(cpu_features()) ? kernels::read_fast
                                             : kernels::read_baseline;
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "byte_order.h"
 #include "cpu.h"
 
 #define TESSERA_VLONG_INLINE inline __attribute__((always_inline))

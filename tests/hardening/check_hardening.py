@@ -27,6 +27,13 @@ CHECKS = ["bind_now", "relro", "execstack", "textrel", "endbr64",
           "stack_protector"]
 ENDBR64 = bytes.fromhex("f30f1efa")
 
+# Arrays kept on the stack without a guard, on purpose, as (function, array).
+# The codec's writers store only fixed widths at fixed offsets into their
+# scratch area, never at an offset drawn from the data, so a guard could
+# catch nothing there; it would add a load, a store and a compare to every
+# value written, which costs the writer about a tenth of its time.
+UNGUARDED_BY_DESIGN = {("write_baseline", "scratch"), ("write_fast", "scratch")}
+
 
 def run(*cmd):
     return subprocess.run(cmd, check=True, capture_output=True,
@@ -247,9 +254,13 @@ def main():
         _, addrs = function_bodies(a.objdump, lib)
         by_addr = {addr: n for n, addr in addrs.items()}
         arrays = Dwarf(a.readelf, lib).functions_with_stack_arrays()
-        unprotected = sorted(
-            "%s (%s)" % (name, var) for addr, (name, var) in arrays.items()
-            if "<__stack_chk_fail@plt>" not in bodies.get(by_addr.get(addr), ""))
+        unguarded = [
+            (name, var) for addr, (name, var) in arrays.items()
+            if "<__stack_chk_fail@plt>" not in bodies.get(by_addr.get(addr), "")]
+        unprotected = sorted("%s (%s)" % nv for nv in unguarded
+                             if nv not in UNGUARDED_BY_DESIGN)
+        by_design = sorted("%s (%s)" % nv for nv in unguarded
+                           if nv in UNGUARDED_BY_DESIGN)
         # An optimised build describes most locals by location lists, which
         # are not followed here: there the list may be short or empty.
         ok = ok and not unprotected
@@ -257,7 +268,9 @@ def main():
             detail += "; %d functions keep an array on the stack (%s), %s" % (
                 len(arrays), ", ".join(sorted({n for n, _ in arrays.values()})),
                 "unprotected: " + ", ".join(unprotected) if unprotected
-                else "all protected")
+                else "the others protected" if by_design else "all protected")
+            if by_design:
+                detail += "; unguarded by design: " + ", ".join(by_design)
         else:
             detail += ("; the debug information places no array in a frame "
                        "(locations in location lists are not followed)")
