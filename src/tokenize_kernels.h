@@ -272,6 +272,10 @@ class FieldCollector {
   // scan of the rest, little next to building many short strings, while
   // growing the result moves every string built so far.
   static constexpr std::size_t kDenseField = 128;
+  // A batch is flushed early once its fields span this many bytes, so that
+  // long fields are copied while the scan has just brought them into the
+  // first-level cache.
+  static constexpr std::size_t kBatchBytes = 8192;
 
   FieldCollector(const std::string &src, bool trim,
                  const std::string &null_subst, std::vector<std::string> *out)
@@ -291,13 +295,14 @@ class FieldCollector {
       ++count_;
     }
     field_begin_ = at + 1;
-    return count_ == kBatch;
+    return count_ == kBatch ||
+           static_cast<std::size_t>(at - batch_begin_) >= kBatchBytes;
   }
 
   // Whether the rest of the text should be counted before the full batch
   // ending at `at` is flushed: once, when the batch was dense.
   [[nodiscard]] bool wants_count(const char *at) const {
-    return !counted_ &&
+    return !counted_ && count_ == kBatch &&
            static_cast<std::size_t>(at - batch_begin_) < kBatch * kDenseField;
   }
   // The rest of the text, from the current field on, gives `rest` fields.
@@ -309,8 +314,9 @@ class FieldCollector {
   [[nodiscard]] const char *text_end() const { return text_end_; }
   [[nodiscard]] bool trim() const { return trim_; }
 
-  // Moves the full batch into the result.
-  void flush() {
+  // Moves the full batch into the result. Kept out of the scan loop, which
+  // then holds its state in registers.
+  __attribute__((noinline)) void flush() {
     const std::size_t needed = out_->size() + count_;
     if (needed > out_->capacity()) out_->reserve(2 * needed);
     move_pending();
