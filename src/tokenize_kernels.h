@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "cpu.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define TESSERA_SSSE3 __attribute__((target("ssse3")))
@@ -487,6 +489,26 @@ TESSERA_AVX2 inline void split_avx2(const std::string &src,
 }
 
 #endif  // defined(__x86_64__)
+
+// Every entry point, and whether this processor can execute it: the tests
+// and the fuzzer run each one that it can.
+struct SplitPath {
+  const char *name;
+  SplitFunction split;
+  bool runnable;
+};
+
+inline std::vector<SplitPath> split_paths() {
+#if defined(__x86_64__)
+  const CpuFeatures cpu = cpu_features();
+  return {{"portable", split_portable, true},
+          {"sse2", split_sse2, true},
+          {"ssse3", split_ssse3, cpu.ssse3},
+          {"avx2", split_avx2, cpu.avx2 && cpu.bmi1}};
+#else
+  return {{"portable", split_portable, true}};
+#endif
+}
 
 }  // namespace
 

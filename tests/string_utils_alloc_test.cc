@@ -176,12 +176,17 @@ std::size_t address_space_bytes() {
   return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
+// A sanitizer's shadow memory does not fit under an address-space limit.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TESSERA_TEST_SANITIZED 1
+constexpr bool kSanitized = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TESSERA_TEST_SANITIZED 1
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
 #endif
+#else
+constexpr bool kSanitized = false;
 #endif
 
 // Under a limit on the address space that leaves room for the text and its
@@ -189,9 +194,7 @@ std::size_t address_space_bytes() {
 // by one long field still splits. The limit is set in a child process, so
 // the test runner keeps its own.
 TEST(TokenizeMemoryLarge, SplitsUnderAnAddressSpaceLimit) {
-#ifdef TESSERA_TEST_SANITIZED
-  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under the limit";
-#else
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's shadow memory needs more";
   const std::size_t sparse = std::size_t{64} << 20;
   const std::string src = repeat("a,", 300) + std::string(sparse, 'x');
   std::fflush(nullptr);
@@ -213,7 +216,6 @@ TEST(TokenizeMemoryLarge, SplitsUnderAnAddressSpaceLimit) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0)
       << "1: std::bad_alloc, 2: wrong fields, 3: no limit";
-#endif
 }
 
 }  // namespace
