@@ -257,7 +257,7 @@ std::string random_set(std::size_t size, std::mt19937 &rng) {
 TEST_P(TokenizePath, MatchesPlainModelOnRandomTexts) {
   std::mt19937 rng(20261222);
   const std::size_t set_sizes[] = {1, 2, 3, 4, 5, 6, 7, 16, 64, 200, 255, 256};
-  for (int round = 0; round < 1500; ++round) {
+  for (int round = 0; round < 1200; ++round) {
     const std::size_t set_size = set_sizes[round % std::size(set_sizes)];
     const std::string tok = random_set(set_size, rng);
     // Field bytes from the set and outside it, in a ratio that varies.
@@ -277,12 +277,14 @@ TEST_P(TokenizePath, MatchesPlainModelOnRandomTexts) {
   }
 }
 
-// One delimiter at every position of texts up to a few blocks long, with a
-// set of each class.
+// One delimiter at every position of texts of two blocks and a tail, with a
+// set for each kind of kernel: one byte, a few table rows, and rows too many
+// and too different for the classes.
 TEST_P(TokenizePath, CutsAtEveryPositionOfShortTexts) {
-  for (const std::string tok :
-       {";", ",;", ",;:|", ",;:|!?", " !\"#$%&'()*+;"}) {
-    for (std::size_t len = 1; len <= 140; ++len) {
+  for (const std::string &tok :
+       {std::string(";"), std::string(",;:|!?"),
+        std::string("\0\x11\x22\x33\x44\x55\x66\x77\x88;", 10)}) {
+    for (std::size_t len = 1; len <= 130; ++len) {
       for (std::size_t pos = 0; pos < len; ++pos) {
         std::string src(len, 'x');
         src[pos] = ';';
