@@ -1,19 +1,34 @@
 // Copyright 2026 The tessera Authors.
 //
-// tokenize next to absl::StrSplit with absl::ByAnyChar (plus absl::SkipEmpty
-// when empty fields are dropped) and boost::split with boost::is_any_of
-// (followed by erasing the empty fields when they are dropped), all into a
-// std::vector<std::string>. Delimiter set ",;", empty fields kept as empty
-// strings (tokenize's null_subst "") or dropped (trim). Two texts: a line of
-// 20 fields (about 150 bytes) and a text of 200,000 fields (about 2.4 MB),
-// both with some empty fields. Before timing, each peer's fields must equal
-// tokenize's.
+// tokenize next to absl::StrSplit (absl::ByChar for one delimiter,
+// absl::ByAnyChar for more, plus absl::SkipEmpty when empty fields are
+// dropped) and boost::split with boost::is_any_of (followed by erasing the
+// empty fields when they are dropped), all into a std::vector<std::string>.
+// Before timing, each peer's fields must equal tokenize's.
+//
+// tokenize/<text>/...: the delimiter set ",;", empty fields kept as empty
+// strings (tokenize's null_subst "") or dropped (trim), on a line of 20
+// fields (about 150 bytes) and a text of 200,000 fields (about 2.4 MB).
+//
+// tokenize_shape/<shape>/set<N>/...: the shapes of text a user splits, each
+// about 1 MiB with empty fields kept: fields of 0-12 bytes, of about 64 bytes
+// and lines of 2-4 KiB, at delimiter sets of 1, 2, 4, 6, 16 and 64 bytes, and
+// a text whose density changes along the way. Beside the peers runs the
+// floor: the same vector of strings built from field boundaries found
+// beforehand, reserved exactly, each string made by emplace_back(pointer,
+// length), which is the plain cost of the result.
+//
+// tokenize_memory/<text>: texts whose fields are dense at the start and
+// sparse after it, or the other way round; the counters give the bytes the
+// result holds in its vector (capacity) against what its fields need (size).
 
 #include <benchmark/benchmark.h>
 #include <tessera/string_utils.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -132,6 +147,236 @@ const bool registered = [] {
                                      impl.split);
       }
     }
+  }
+  return true;
+}();
+
+// The delimiter sets of the shape matrix, by size. The 64-byte set holds NUL
+// and bytes from 0x80 up, which a table of seven-bit characters would miss.
+std::string delimiter_set(int size) {
+  switch (size) {
+    case 1:
+      return "\n";
+    case 2:
+      return ",;";
+    case 4:
+      return ",;|\t";
+    case 6:
+      return " \t,;|:";
+    case 16:
+      return " !\"#$%&'()*+,-./";
+    default: {
+      std::string set(1, '\0');
+      for (int b = 0x80; set.size() < 64; ++b) set += static_cast<char>(b);
+      return set;
+    }
+  }
+}
+
+// Appends fields of `shortest`..`longest` bytes, each followed by a
+// delimiter drawn from `set`, until `text` holds `until` bytes. Field bytes
+// are letters, digits, '_' and bytes from 0xC0 up that are not in the set.
+void append_fields(std::string &text, const std::string &set, int shortest,
+                   int longest, std::size_t until, std::mt19937_64 &rng) {
+  std::string alphabet;
+  for (int b = 0; b < 256; ++b) {
+    const bool wanted = (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') ||
+                        (b >= 'A' && b <= 'Z') || b == '_' || b >= 0xC0;
+    if (wanted && set.find(static_cast<char>(b)) == std::string::npos) {
+      alphabet += static_cast<char>(b);
+    }
+  }
+  std::uniform_int_distribution<int> length(shortest, longest);
+  std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
+  std::uniform_int_distribution<std::size_t> delimiter(0, set.size() - 1);
+  while (text.size() < until) {
+    for (int n = length(rng); n > 0; --n) text += alphabet[letter(rng)];
+    text += set[delimiter(rng)];
+  }
+}
+
+constexpr std::size_t kShapeBytes = 1 << 20;
+
+struct Shape {
+  const char *name;
+  int shortest;
+  int longest;
+};
+// A length of -1 marks the text whose density changes: a quarter each of
+// short fields, lines, 64-byte fields and short fields again.
+const Shape kShapes[] = {{"short_0_12", 0, 12},
+                         {"fields_64", 48, 80},
+                         {"lines_2k_4k", 2048, 4096},
+                         {"changing", -1, -1}};
+const int kSetSizes[] = {1, 2, 4, 6, 16, 64};
+
+std::string make_shape_text(const Shape &shape, const std::string &set) {
+  auto rng = tessera_bench::seeded_rng(set.size() * 131 +
+                                       static_cast<std::size_t>(shape.longest));
+  std::string text;
+  if (shape.longest >= 0) {
+    append_fields(text, set, shape.shortest, shape.longest, kShapeBytes, rng);
+  } else {
+    const std::size_t q = kShapeBytes / 4;
+    append_fields(text, set, 0, 12, q, rng);
+    append_fields(text, set, 2048, 4096, 2 * q, rng);
+    append_fields(text, set, 48, 80, 3 * q, rng);
+    append_fields(text, set, 0, 12, 4 * q, rng);
+  }
+  text.pop_back();  // the text ends with a field, not a delimiter
+  return text;
+}
+
+using SetSplitter = std::vector<std::string> (*)(const std::string &,
+                                                 const std::string &);
+
+std::vector<std::string> tessera_set_split(const std::string &src,
+                                           const std::string &set) {
+  return tokenize(src, set, false, "");
+}
+
+#ifdef TESSERA_BENCH_HAVE_ABSL
+std::vector<std::string> absl_set_split(const std::string &src,
+                                        const std::string &set) {
+  if (set.size() == 1) return absl::StrSplit(src, absl::ByChar(set[0]));
+  return absl::StrSplit(src, absl::ByAnyChar(set));
+}
+#endif
+
+#ifdef TESSERA_BENCH_HAVE_BOOST
+std::vector<std::string> boost_set_split(const std::string &src,
+                                         const std::string &set) {
+  std::vector<std::string> out;
+  boost::split(out, src, boost::is_any_of(set));
+  return out;
+}
+#endif
+
+struct Boundary {
+  std::size_t start;
+  std::size_t size;
+};
+
+std::vector<Boundary> boundaries(const std::string &src,
+                                 const std::string &set) {
+  std::vector<Boundary> out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= src.size(); ++i) {
+    if (i == src.size() || set.find(src[i]) != std::string::npos) {
+      out.push_back({start, i - start});
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+// The plain cost of the result: boundaries known, the vector reserved.
+std::vector<std::string> build_floor(const std::string &src,
+                                     const std::vector<Boundary> &fields) {
+  std::vector<std::string> out;
+  out.reserve(fields.size());
+  for (const Boundary &f : fields)
+    out.emplace_back(src.data() + f.start, f.size);
+  return out;
+}
+
+void bench_shape(benchmark::State &state, const Shape &shape, int set_size,
+                 SetSplitter split) {
+  const std::string set = delimiter_set(set_size);
+  const std::string src = make_shape_text(shape, set);
+  const std::vector<Boundary> fields = boundaries(src, set);
+  const auto run = [&] {
+    return split != nullptr ? split(src, set) : build_floor(src, fields);
+  };
+  if (!tessera_bench::agree(state, run() == tessera_set_split(src, set),
+                            "different fields")) {
+    return;
+  }
+  for (auto _ : state) {
+    auto out = run();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * src.size()));
+  state.counters["fields"] = static_cast<double>(fields.size());
+  state.counters["text_bytes"] = static_cast<double>(src.size());
+}
+
+// Texts whose density changes, and the memory of their results.
+constexpr std::size_t kSparseBytes = 16 << 20;
+
+std::string repeat(const char *piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+struct MemoryText {
+  const char *name;
+  std::string (*make)();
+  bool trim;
+};
+const MemoryText kMemoryTexts[] = {
+    {"dense_head_long_field",
+     [] { return repeat("a,", 300) + std::string(kSparseBytes, 'x'); }, false},
+    {"dense_head_delimiter_run_trim",
+     [] { return repeat("a,", 300) + std::string(kSparseBytes, ','); }, true},
+    {"long_field_dense_tail",
+     [] { return std::string(kSparseBytes, 'x') + repeat(",a", 300'000); },
+     false},
+};
+
+void bench_memory(benchmark::State &state, const MemoryText &text) {
+  const std::string src = text.make();
+  std::size_t size = 0;
+  std::size_t capacity = 0;
+  for (auto _ : state) {
+    auto out = tokenize(src, ",", text.trim, "");
+    size = out.size();
+    capacity = out.capacity();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * src.size()));
+  state.counters["fields"] = static_cast<double>(size);
+  state.counters["capacity"] = static_cast<double>(capacity);
+  state.counters["vector_bytes"] =
+      static_cast<double>(capacity * sizeof(std::string));
+  state.counters["text_bytes"] = static_cast<double>(src.size());
+}
+
+// Names read tokenize_shape/<shape>/set<N>/<implementation> and
+// tokenize_memory/<text>.
+const bool shapes_registered = [] {
+  struct Impl {
+    const char *name;
+    SetSplitter split;  // null for the floor
+  };
+  const std::vector<Impl> impls = {
+      {"tessera", tessera_set_split},
+      {"floor", nullptr},
+#ifdef TESSERA_BENCH_HAVE_ABSL
+      {"absl", absl_set_split},
+#endif
+#ifdef TESSERA_BENCH_HAVE_BOOST
+      {"boost", boost_set_split},
+#endif
+  };
+  for (const Shape &shape : kShapes) {
+    for (const int set_size : kSetSizes) {
+      for (const Impl &impl : impls) {
+        const std::string name = std::string("tokenize_shape/") + shape.name +
+                                 "/set" + std::to_string(set_size) + "/" +
+                                 impl.name;
+        benchmark::RegisterBenchmark(name.c_str(), bench_shape, shape, set_size,
+                                     impl.split);
+      }
+    }
+  }
+  for (const MemoryText &text : kMemoryTexts) {
+    benchmark::RegisterBenchmark(
+        (std::string("tokenize_memory/") + text.name).c_str(), bench_memory,
+        text);
   }
   return true;
 }();

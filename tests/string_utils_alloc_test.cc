@@ -1,12 +1,21 @@
 // Copyright 2026 The tessera Authors.
 //
-// Out-of-memory behaviour of tokenize. This binary links the replaced
-// allocation functions of support/allocation_control, so a test can make
-// exactly the k-th allocation of a call fail.
+// Out-of-memory behaviour and memory use of tokenize. This binary links the
+// replaced allocation functions of support/allocation_control, so a test can
+// make exactly the k-th allocation of a call fail and see the sizes a call
+// requests.
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <new>
 #include <string>
 #include <typeinfo>
@@ -83,6 +92,129 @@ TEST(TokenizeOutOfMemory, EveryFailingAllocationPropagatesAndLeaksNothing) {
     }
     EXPECT_GT(failures, 0u);
   }
+}
+
+std::string repeat(const std::string &piece, std::size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+struct DensityCase {
+  const char *name;
+  std::string src;
+  bool trim;
+};
+
+// Texts whose fields are dense in one part and sparse in another: what the
+// start of a text shows says nothing about how many fields the rest holds.
+std::vector<DensityCase> density_cases() {
+  const std::size_t sparse = std::size_t{1} << 20;
+  return {
+      {"dense_head_long_field", repeat("a,", 300) + std::string(sparse, 'x'),
+       false},
+      {"dense_head_delimiter_run_trim",
+       repeat("a,", 300) + std::string(sparse, ','), true},
+      {"dense_head_delimiter_run_kept",
+       repeat("a,", 300) + std::string(sparse, ','), false},
+      {"long_field_dense_tail", std::string(sparse, 'x') + repeat(",a", 100000),
+       false},
+      {"dense_sparse_dense",
+       repeat("ab;", 5000) + std::string(sparse, 'y') + repeat(";c", 5000),
+       true},
+      {"long_fields_between_dense_runs",
+       repeat(repeat("a,", 100) + std::string(20000, 'z') + ",", 60), false},
+      {"evenly_dense", repeat("abc,", 100000), false},
+  };
+}
+
+// The longest field of `src` at the delimiter ','/';' set.
+std::size_t longest_field(const std::string &src) {
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (const char c : src) {
+    run = (c == ',' || c == ';') ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+// What the call keeps is proportional to what it returns: the vector holds
+// at most about twice its fields, and no single request is larger than that
+// vector or the longest field's string.
+TEST(TokenizeMemory, ReservesInProportionToTheResult) {
+  for (const DensityCase &c : density_cases()) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> got;
+    std::size_t largest = 0;
+    {
+      const tessera_test::RequestSizes sizes;
+      got = tokenize(c.src, ",;", c.trim, "");
+      largest = sizes.largest();
+    }
+    const std::size_t bound = 2 * got.size() + 64;
+    EXPECT_LE(got.capacity(), bound) << "size " << got.size();
+    EXPECT_LE(largest,
+              std::max(bound * sizeof(std::string), longest_field(c.src) + 1))
+        << "size " << got.size();
+    // The bound is not met by losing fields.
+    std::size_t delimiters = 0;
+    for (const char ch : c.src) delimiters += ch == ',' || ch == ';';
+    if (!c.trim) {
+      EXPECT_EQ(got.size(), delimiters + 1);
+    }
+  }
+}
+
+// The total address space of this process, from /proc/self/statm.
+std::size_t address_space_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A sanitizer's shadow memory does not fit under an address-space limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Under a limit on the address space that leaves room for the text and its
+// fields but none for a reservation scaled to the text, a dense head followed
+// by one long field still splits. The limit is set in a child process, so
+// the test runner keeps its own.
+TEST(TokenizeMemoryLarge, SplitsUnderAnAddressSpaceLimit) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's shadow memory needs more";
+  const std::size_t sparse = std::size_t{64} << 20;
+  const std::string src = repeat("a,", 300) + std::string(sparse, 'x');
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    const std::size_t limit = address_space_bytes() + 3 * sparse;
+    const rlimit rl = {limit, limit};
+    if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(3);
+    try {
+      const std::vector<std::string> got = tokenize(src, ",", false, "");
+      _exit(got.size() == 301 && got.back().size() == sparse ? 0 : 2);
+    } catch (const std::bad_alloc &) {
+      _exit(1);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: std::bad_alloc, 2: wrong fields, 3: no limit";
 }
 
 }  // namespace

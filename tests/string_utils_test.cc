@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "tokenize_kernels.h"
 
 namespace {
 
@@ -213,5 +217,183 @@ TEST(Tokenize, EmptyTextOrSetThrowsConstantText) {
   // Trimming does not turn misuse into an empty result.
   EXPECT_THROW(tokenize("", ",", true), const char *);
 }
+
+// Every scan, whichever this processor would pick, against the model. The
+// paths are called directly, each on the kernels it chooses by set size.
+
+void PrintTo(const SplitPath &path, std::ostream *os) { *os << path.name; }
+
+class TokenizePath : public ::testing::TestWithParam<SplitPath> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().runnable) {
+      GTEST_SKIP() << "this processor cannot execute " << GetParam().name;
+    }
+  }
+  static Fields split(const std::string &src, const std::string &tok, bool trim,
+                      const std::string &null_subst) {
+    Fields out;
+    GetParam().split(src, DelimiterSet(tok), trim, null_subst, &out);
+    return out;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, TokenizePath,
+                         ::testing::ValuesIn(split_paths()),
+                         [](const auto &info) { return info.param.name; });
+
+// A set of `size` distinct bytes drawn from all 256, NUL and the high half
+// included.
+std::string random_set(std::size_t size, std::mt19937 &rng) {
+  std::vector<char> bytes(256);
+  for (int b = 0; b < 256; ++b) bytes[b] = static_cast<char>(b);
+  std::shuffle(bytes.begin(), bytes.end(), rng);
+  return std::string(bytes.begin(), bytes.begin() + size);
+}
+
+// Random texts for sets of every size class each path tells apart (one to
+// four bytes compare, more go by tables), with texts from a few bytes to
+// several blocks and field lengths from dense to a few hundred bytes.
+TEST_P(TokenizePath, MatchesPlainModelOnRandomTexts) {
+  std::mt19937 rng(20261222);
+  const std::size_t set_sizes[] = {1, 2, 3, 4, 5, 6, 7, 16, 64, 200, 255, 256};
+  for (int round = 0; round < 1200; ++round) {
+    const std::size_t set_size = set_sizes[round % std::size(set_sizes)];
+    const std::string tok = random_set(set_size, rng);
+    // Field bytes from the set and outside it, in a ratio that varies.
+    const std::string others = random_set(256, rng);
+    const unsigned delimiter_share = 1 + rng() % 64;
+    const std::size_t len = 1 + rng() % (round % 10 == 0 ? 3000 : 200);
+    std::string src(len, '\0');
+    for (char &c : src) {
+      c = rng() % 64 < delimiter_share ? tok[rng() % tok.size()]
+                                       : others[rng() % others.size()];
+    }
+    const bool trim = rng() % 2 == 0;
+    const std::string subst = rng() % 2 ? "" : "<empty>";
+    ASSERT_EQ(split(src, tok, trim, subst),
+              reference_tokenize(src, tok, trim, subst))
+        << "round " << round << " set size " << set_size;
+  }
+}
+
+// One delimiter at every position of texts of two blocks and a tail, with a
+// set for each kind of kernel: one byte, a few table rows, and rows too many
+// and too different for the classes.
+TEST_P(TokenizePath, CutsAtEveryPositionOfShortTexts) {
+  for (const std::string &tok :
+       {std::string(";"), std::string(",;:|!?"),
+        std::string("\0\x11\x22\x33\x44\x55\x66\x77\x88;", 10)}) {
+    for (std::size_t len = 1; len <= 130; ++len) {
+      for (std::size_t pos = 0; pos < len; ++pos) {
+        std::string src(len, 'x');
+        src[pos] = ';';
+        const Fields want{pos == 0 ? "S" : src.substr(0, pos),
+                          pos + 1 == len ? "S" : src.substr(pos + 1)};
+        ASSERT_EQ(split(src, tok, false, "S"), want)
+            << "set \"" << tok << "\" len " << len << " pos " << pos;
+      }
+    }
+  }
+}
+
+// Short fields are built by a copy of fixed length where that stays within
+// the text and its terminating NUL: texts that end in a short field, at
+// every length, keep only their own bytes.
+TEST_P(TokenizePath, ShortFieldsAtTheEndOfTheTextKeepTheirLength) {
+  for (std::size_t len = 1; len <= 40; ++len) {
+    std::string src;
+    for (std::size_t i = 0; i < len; ++i) {
+      src += static_cast<char>(i % 3 == 2 ? ',' : 'a' + i % 26);
+    }
+    for (const bool trim : {false, true}) {
+      ASSERT_EQ(split(src, ",", trim, "S"),
+                reference_tokenize(src, ",", trim, "S"))
+          << "len " << len;
+    }
+  }
+}
+
+// The reservation follows what the text holds, on every path.
+TEST_P(TokenizePath, CapacityStaysWithinTwiceTheFields) {
+  const std::string head = [] {
+    std::string s;
+    for (int i = 0; i < 300; ++i) s += "a,";
+    return s;
+  }();
+  const std::string texts[] = {
+      head + std::string(1 << 18, 'x'),
+      head + std::string(1 << 18, ','),
+      std::string(1 << 18, 'x') + head,
+      head + std::string(1 << 16, 'y') + head + head,
+  };
+  for (const std::string &src : texts) {
+    for (const bool trim : {false, true}) {
+      const Fields got = split(src, ",", trim, "");
+      EXPECT_LE(got.capacity(), 2 * got.size() + 64) << "size " << got.size();
+      ASSERT_EQ(got, reference_tokenize(src, ",", trim, ""));
+    }
+  }
+}
+
+// Each kernel's mask against the one-byte-at-a-time table, for blocks that
+// together hold every byte value, at sets of every size.
+// With `only_classes`, sets whose rows do not fit the classes are passed by,
+// and the sets that fit must be neither none nor all.
+template <class Kernel>
+void expect_kernel_matches_table(const char *name, bool only_classes = false) {
+  std::mt19937 rng(99);
+  std::string bytes(256, '\0');
+  for (int b = 0; b < 256; ++b) bytes[b] = static_cast<char>(b);
+  int fitting = 0;
+  for (std::size_t size = 1; size <= 256; ++size) {
+    std::string tok = random_set(size, rng);
+    // Every fourth set is one of few rows: the high nibbles of a random set
+    // are folded onto three.
+    if (size % 4 == 0) {
+      for (char &c : tok) c = static_cast<char>((c & 0x0F) | (c & 0x30));
+    }
+    const DelimiterSet set(tok);
+    if (only_classes && !set.classes_fit) continue;
+    ++fitting;
+    const Kernel kernel(set);
+    const TableKernel table(set);
+    std::shuffle(bytes.begin(), bytes.end(), rng);
+    for (std::size_t block = 0; block < 256; block += 64) {
+      const char *p = bytes.data() + block;
+      ASSERT_EQ(kernel.mask64(p), table.mask64(p))
+          << name << " set size " << size << " block " << block;
+    }
+  }
+  if (only_classes) {
+    EXPECT_GT(fitting, 8) << name;
+    EXPECT_LT(fitting, 256) << name;
+  }
+}
+
+TEST(TokenizeKernel, TableMarksExactlyTheMembers) {
+  const DelimiterSet set(std::string("\0a\x80\xFF", 4));
+  std::string block(64, 'b');
+  block[0] = '\0';
+  block[17] = 'a';
+  block[40] = '\x80';
+  block[63] = '\xFF';
+  block[5] = '\x7F';
+  EXPECT_EQ(TableKernel(set).mask64(block.data()),
+            (std::uint64_t{1} << 0) | (std::uint64_t{1} << 17) |
+                (std::uint64_t{1} << 40) | (std::uint64_t{1} << 63));
+}
+
+#if defined(__x86_64__)
+TEST(TokenizeKernel, NibbleTablesMatchTheTableForAnySet) {
+  const CpuFeatures cpu = cpu_features();
+  if (cpu.ssse3) expect_kernel_matches_table<Ssse3Nibble>("ssse3 nibble");
+  if (cpu.avx2) {
+    expect_kernel_matches_table<Avx2Nibble>("avx2 nibble");
+    expect_kernel_matches_table<Avx2Classes>("avx2 classes", true);
+  }
+  if (!cpu.ssse3) GTEST_SKIP() << "no SSSE3";
+}
+#endif
 
 }  // namespace

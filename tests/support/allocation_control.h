@@ -4,10 +4,12 @@
 // test replaces the global allocation functions (every form of operator new
 // and delete); the library's calls to them bind to the replacements at run
 // time, so a test can count what a call allocates, see what it leaves live,
-// and make one chosen allocation fail.
+// see how large its requests were, and make one chosen allocation fail.
 
 #ifndef TESSERA_TESTS_SUPPORT_ALLOCATION_CONTROL_H_
 #define TESSERA_TESTS_SUPPORT_ALLOCATION_CONTROL_H_
+
+#include <cstddef>
 
 namespace tessera_test {
 
@@ -30,6 +32,21 @@ class AllocationPlan {
 
   // Allocations counted since the plan was made.
   long count() const;
+};
+
+// While a RequestSizes lives, the sizes passed to the global operator new
+// are recorded: the largest and their sum. One at a time, on one thread.
+class RequestSizes {
+ public:
+  RequestSizes();
+  ~RequestSizes();
+  RequestSizes(const RequestSizes &) = delete;
+  RequestSizes &operator=(const RequestSizes &) = delete;
+
+  // The largest size requested since the record was made (0 if none).
+  std::size_t largest() const;
+  // The sum of the sizes requested since the record was made.
+  std::size_t total() const;
 };
 
 }  // namespace tessera_test

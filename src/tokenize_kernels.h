@@ -1,0 +1,584 @@
+// Copyright 2026 The tessera Authors.
+//
+// The tokenizer's scans and the building of its result, one entry point per
+// instruction set. string_utils.cc binds `tokenize` to one of them through an
+// indirect function; the tests include this header and call every entry
+// point and every kernel the processor can execute, so a fault in a path
+// this machine would not pick is still caught.
+//
+// A kernel classifies 64 bytes at a time: `mask64(p)` reads exactly p[0..63]
+// and returns a word whose bit i is set when p[i] is a delimiter. Everything
+// above it (walking the bits, counting the fields ahead, building the
+// strings) is shared, so a kernel for another instruction set is a class with
+// that one method and a constructor from a DelimiterSet, and an entry point
+// that picks it by the size of the set.
+//
+// A kernel's methods carry the target attribute of its instruction set; the
+// shared templates are always inlined into the entry point, which carries the
+// same attribute, so that the kernel is inlined there in turn. Nothing of an
+// instruction set beyond the baseline runs before a resolver or a test has
+// checked the processor for it.
+
+#ifndef TESSERA_SRC_TOKENIZE_KERNELS_H_
+#define TESSERA_SRC_TOKENIZE_KERNELS_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cpu.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define TESSERA_SSSE3 __attribute__((target("ssse3")))
+#define TESSERA_AVX2 __attribute__((target("avx2,bmi")))
+#endif
+
+#define TESSERA_ALWAYS_INLINE inline __attribute__((always_inline))
+
+namespace {
+
+// The delimiter set in the forms the kernels want: a flag per byte value, the
+// distinct bytes in order of first appearance, and two nibble tables. Bit h
+// of `lower_half[l]` is set when byte 16h + l (h < 8) is a delimiter, bit
+// h - 8 of `upper_half[l]` when byte 16h + l (h >= 8) is, so that two table
+// look-ups by the low nibble, one chosen by the top bit, and a test of the
+// bit the high nibble names decide membership for any set.
+struct DelimiterSet {
+  explicit DelimiterSet(const std::string &tok) {
+    for (const char c : tok) {
+      const auto b = static_cast<unsigned char>(c);
+      if (member[b] != 0) continue;
+      member[b] = 1;
+      distinct[distinct_count++] = b;
+      const unsigned high = b >> 4U;
+      auto &half = high < 8 ? lower_half : upper_half;
+      half[b & 15U] =
+          static_cast<std::uint8_t>(half[b & 15U] | 1U << (high & 7U));
+    }
+    // Rows of the byte table (one per high nibble) that hold the same low
+    // nibbles share a class; with at most eight classes one bit each names
+    // them, and a byte is a delimiter when the class of its row is among the
+    // classes of its low nibble.
+    std::array<unsigned, 16> rows = {};
+    for (int i = 0; i < distinct_count; ++i) {
+      rows[distinct[i] >> 4U] |= 1U << (distinct[i] & 15U);
+    }
+    std::array<unsigned, 8> class_rows = {};
+    int classes = 0;
+    for (unsigned high = 0; high < 16; ++high) {
+      if (rows[high] == 0) continue;
+      int c = 0;
+      while (c < classes && class_rows[c] != rows[high]) ++c;
+      if (c == classes) {
+        if (classes == 8) {
+          classes_fit = false;
+          return;
+        }
+        class_rows[classes++] = rows[high];
+      }
+      high_class[high] = static_cast<std::uint8_t>(1U << c);
+      for (unsigned low = 0; low < 16; ++low) {
+        if ((rows[high] >> low & 1U) != 0) {
+          low_classes[low] =
+              static_cast<std::uint8_t>(low_classes[low] | 1U << c);
+        }
+      }
+    }
+    classes_fit = true;
+  }
+
+  std::array<std::uint8_t, 256> member = {};
+  std::array<unsigned char, 256> distinct = {};
+  int distinct_count = 0;
+  std::array<std::uint8_t, 16> lower_half = {};
+  std::array<std::uint8_t, 16> upper_half = {};
+  bool classes_fit = false;
+  std::array<std::uint8_t, 16> high_class = {};
+  std::array<std::uint8_t, 16> low_classes = {};
+};
+
+// Any set on any processor: one table look-up per byte.
+class TableKernel {
+ public:
+  explicit TableKernel(const DelimiterSet &set) : member_(set.member.data()) {}
+  [[nodiscard]] std::uint64_t mask64(const char *p) const {
+    std::uint64_t mask = 0;
+    for (unsigned i = 0; i < 64; ++i) {
+      mask |= std::uint64_t{member_[static_cast<unsigned char>(p[i])]} << i;
+    }
+    return mask;
+  }
+
+ private:
+  const std::uint8_t *member_;
+};
+
+#if defined(__x86_64__)
+
+// kSize (1 to 4) distinct delimiters, one 16-byte compare per delimiter.
+// SSE2 is part of every x86-64 processor.
+template <int kSize>
+class Sse2Compare {
+ public:
+  explicit Sse2Compare(const DelimiterSet &set) {
+    for (int i = 0; i < kSize; ++i) {
+      delim_[i] = _mm_set1_epi8(static_cast<char>(set.distinct[i]));
+    }
+  }
+  [[nodiscard]] std::uint64_t mask64(const char *p) const {
+    return mask16(p) | mask16(p + 16) << 16U | mask16(p + 32) << 32U |
+           mask16(p + 48) << 48U;
+  }
+
+ private:
+  [[nodiscard]] std::uint64_t mask16(const char *p) const {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i hits = _mm_cmpeq_epi8(block, delim_[0]);
+    for (int i = 1; i < kSize; ++i) {
+      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, delim_[i]));
+    }
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+  }
+  // A plain array: as a template argument __m128i would lose its vector
+  // attributes.
+  __m128i delim_[kSize];  // NOLINT(modernize-avoid-c-arrays)
+};
+
+// Any set, by the nibble tables: per 16 bytes two look-ups of the row, one
+// of the bit, a test and a move of the mask, whatever the size of the set.
+class Ssse3Nibble {
+ public:
+  TESSERA_SSSE3 explicit Ssse3Nibble(const DelimiterSet &set)
+      : lower_(load(set.lower_half.data())),
+        upper_(load(set.upper_half.data())),
+        bit_(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64,
+                           -128)) {}
+  [[nodiscard]] TESSERA_SSSE3 std::uint64_t mask64(const char *p) const {
+    return mask16(p) | mask16(p + 16) << 16U | mask16(p + 32) << 32U |
+           mask16(p + 48) << 48U;
+  }
+
+ private:
+  TESSERA_SSSE3 static __m128i load(const void *p) {
+    return _mm_loadu_si128(static_cast<const __m128i *>(p));
+  }
+  [[nodiscard]] TESSERA_SSSE3 std::uint64_t mask16(const char *p) const {
+    const __m128i block = load(p);
+    // A shuffle yields zero where the index has its top bit set, so each
+    // table answers only for its own half of the byte values.
+    const __m128i row = _mm_or_si128(
+        _mm_shuffle_epi8(lower_, block),
+        _mm_shuffle_epi8(upper_, _mm_xor_si128(block, _mm_set1_epi8(-128))));
+    const __m128i high =
+        _mm_and_si128(_mm_srli_epi16(block, 4), _mm_set1_epi8(15));
+    const __m128i bit = _mm_shuffle_epi8(bit_, high);
+    const __m128i hits = _mm_cmpeq_epi8(_mm_and_si128(row, bit), bit);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+  }
+  __m128i lower_;
+  __m128i upper_;
+  __m128i bit_;
+};
+
+// kSize (1 to 3) distinct delimiters, one 32-byte compare per delimiter.
+template <int kSize>
+class Avx2Compare {
+ public:
+  TESSERA_AVX2 explicit Avx2Compare(const DelimiterSet &set) {
+    for (int i = 0; i < kSize; ++i) {
+      delim_[i] = _mm256_set1_epi8(static_cast<char>(set.distinct[i]));
+    }
+  }
+  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
+    return mask32(p) | mask32(p + 32) << 32U;
+  }
+
+ private:
+  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask32(const char *p) const {
+    const __m256i block =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    __m256i hits = _mm256_cmpeq_epi8(block, delim_[0]);
+    for (int i = 1; i < kSize; ++i) {
+      hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(block, delim_[i]));
+    }
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
+  }
+  __m256i delim_[kSize];  // NOLINT(modernize-avoid-c-arrays)
+};
+
+// The nibble tables 32 bytes at a time; the shuffle looks up within each
+// 16-byte lane, so both lanes hold the same tables.
+class Avx2Nibble {
+ public:
+  TESSERA_AVX2 explicit Avx2Nibble(const DelimiterSet &set)
+      : lower_(load_twice(set.lower_half.data())),
+        upper_(load_twice(set.upper_half.data())),
+        bit_(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32,
+                              64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4,
+                              8, 16, 32, 64, -128)) {}
+  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
+    return mask32(p) | mask32(p + 32) << 32U;
+  }
+
+ private:
+  TESSERA_AVX2 static __m256i load_twice(const void *p) {
+    return _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(static_cast<const __m128i *>(p)));
+  }
+  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask32(const char *p) const {
+    const __m256i block =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i row = _mm256_or_si256(
+        _mm256_shuffle_epi8(lower_, block),
+        _mm256_shuffle_epi8(upper_,
+                            _mm256_xor_si256(block, _mm256_set1_epi8(-128))));
+    const __m256i high =
+        _mm256_and_si256(_mm256_srli_epi16(block, 4), _mm256_set1_epi8(15));
+    const __m256i bit = _mm256_shuffle_epi8(bit_, high);
+    const __m256i hits = _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit);
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
+  }
+  __m256i lower_;
+  __m256i upper_;
+  __m256i bit_;
+};
+
+// Sets whose byte table has at most eight distinct rows (every set of up to
+// eight bytes, and most punctuation sets): one look-up by each nibble and a
+// test, a shuffle and two operations fewer per 32 bytes than the tables
+// above.
+class Avx2Classes {
+ public:
+  TESSERA_AVX2 explicit Avx2Classes(const DelimiterSet &set)
+      : high_(load_twice(set.high_class.data())),
+        low_(load_twice(set.low_classes.data())) {}
+  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
+    return mask32(p) | mask32(p + 32) << 32U;
+  }
+
+ private:
+  TESSERA_AVX2 static __m256i load_twice(const void *p) {
+    return _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(static_cast<const __m128i *>(p)));
+  }
+  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask32(const char *p) const {
+    const __m256i block =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i nibble = _mm256_set1_epi8(15);
+    const __m256i low = _mm256_and_si256(block, nibble);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(block, 4), nibble);
+    const __m256i shared = _mm256_and_si256(_mm256_shuffle_epi8(low_, low),
+                                            _mm256_shuffle_epi8(high_, high));
+    const __m256i outside = _mm256_cmpeq_epi8(shared, _mm256_setzero_si256());
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(outside)) &
+           0xFFFFFFFFU;
+  }
+  __m256i high_;
+  __m256i low_;
+};
+
+#endif  // defined(__x86_64__)
+
+// The mask of the last `n` (1 to 63) bytes of the text at `p`: they are
+// copied into a block of zeros so that the kernel reads nothing past the
+// text, and the bits past its end are cleared.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE std::uint64_t tail_mask64(const Kernel &kernel,
+                                                const char *p, std::size_t n) {
+  alignas(64) std::array<char, 64> block = {};
+  std::memcpy(block.data(), p, n);
+  return kernel.mask64(block.data()) & ((std::uint64_t{1} << n) - 1);
+}
+
+// Written out rather than a builtin, which without the instruction may
+// become a library call; compilers turn this form into the instruction
+// where the target has it.
+TESSERA_ALWAYS_INLINE unsigned popcount64(std::uint64_t x) {
+  x -= (x >> 1U) & 0x5555555555555555ULL;
+  x = (x & 0x3333333333333333ULL) + ((x >> 2U) & 0x3333333333333333ULL);
+  x = (x + (x >> 4U)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56U);
+}
+
+// The number of fields that [p, end) gives when a field starts at `p`: one
+// more than its delimiters, or with `trim` the runs of bytes between them.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE std::size_t count_fields(const Kernel &kernel,
+                                               const char *p, const char *end,
+                                               bool trim) {
+  std::size_t delimiters = 0;
+  std::size_t starts = 0;
+  std::uint64_t before = 1;  // whether the byte before p ends a field
+  const auto add = [&](std::uint64_t mask, std::uint64_t valid) {
+    delimiters += popcount64(mask);
+    starts += popcount64(~mask & valid & (mask << 1U | before));
+    before = mask >> 63U;
+  };
+  for (; end - p >= 64; p += 64) add(kernel.mask64(p), ~std::uint64_t{0});
+  if (p != end) {
+    const auto n = static_cast<std::size_t>(end - p);
+    add(tail_mask64(kernel, p, n), (std::uint64_t{1} << n) - 1);
+  }
+  return trim ? starts : delimiters + 1;
+}
+
+// Gathers the fields as (start, length) pairs in a small batch and moves a
+// full batch into the result, so that the scan never runs far ahead of the
+// copies. The memory reserved stays proportional to the fields found: a
+// text whose fields turn out dense is counted once to the end and reserved
+// exactly; otherwise the result grows to twice the fields found when they no
+// longer fit, so that capacity() <= 2 * size() whatever the text, and no
+// allocation is larger than that.
+class FieldCollector {
+ public:
+  // 64 fields cost no more per field than 256, and their bytes are still in
+  // the cache when they are copied.
+  static constexpr std::size_t kBatch = 64;
+  // Fields shorter than this on average are counted ahead: counting costs a
+  // scan of the rest, little next to building many short strings, while
+  // growing the result moves every string built so far.
+  static constexpr std::size_t kDenseField = 128;
+  // A batch is flushed early once its fields span this many bytes, so that
+  // long fields are copied while the scan has just brought them into the
+  // first-level cache.
+  static constexpr std::size_t kBatchBytes = 8192;
+
+  FieldCollector(const std::string &src, bool trim,
+                 const std::string &null_subst, std::vector<std::string> *out)
+      : text_end_(src.data() + src.size()),
+        trim_(trim),
+        null_subst_(null_subst),
+        out_(out),
+        field_begin_(src.data()),
+        batch_begin_(src.data()) {}
+
+  // Ends the current field at the delimiter `at`; true when the batch is
+  // full and must be flushed before the next field ends.
+  TESSERA_ALWAYS_INLINE bool end_field(const char *at) {
+    if (at != field_begin_ || !trim_) {
+      pending_[count_].begin = field_begin_;
+      pending_[count_].size = static_cast<std::size_t>(at - field_begin_);
+      ++count_;
+    }
+    field_begin_ = at + 1;
+    return count_ == kBatch ||
+           static_cast<std::size_t>(at - batch_begin_) >= kBatchBytes;
+  }
+
+  // Whether the rest of the text should be counted before the full batch
+  // ending at `at` is flushed: once, when the batch was dense.
+  [[nodiscard]] bool wants_count(const char *at) const {
+    return !counted_ && count_ == kBatch &&
+           static_cast<std::size_t>(at - batch_begin_) < kBatch * kDenseField;
+  }
+  // The rest of the text, from the current field on, gives `rest` fields.
+  void reserve_exactly(std::size_t rest) {
+    out_->reserve(out_->size() + count_ + rest);
+    counted_ = true;
+  }
+  [[nodiscard]] const char *field_begin() const { return field_begin_; }
+  [[nodiscard]] const char *text_end() const { return text_end_; }
+  [[nodiscard]] bool trim() const { return trim_; }
+
+  // Moves the full batch into the result. Kept out of the scan loop, which
+  // then holds its state in registers.
+  __attribute__((noinline)) void flush() {
+    const std::size_t needed = out_->size() + count_;
+    if (needed > out_->capacity()) out_->reserve(2 * needed);
+    move_pending();
+    batch_begin_ = field_begin_;
+  }
+
+  // Ends the last field at the end of the text and moves every pending field
+  // into the result, reserving no more than it then holds. There is room for
+  // it: a full batch is always flushed.
+  void finish() {
+    if (text_end_ != field_begin_ || !trim_) {
+      pending_[count_].begin = field_begin_;
+      pending_[count_].size =
+          static_cast<std::size_t>(text_end_ - field_begin_);
+      ++count_;
+    }
+    const std::size_t needed = out_->size() + count_;
+    if (needed > out_->capacity()) out_->reserve(needed);
+    move_pending();
+  }
+
+ private:
+  struct Field {
+    const char *begin;
+    std::size_t size;
+  };
+
+  void move_pending() {
+    for (std::size_t i = 0; i < count_; ++i) {
+      const Field &f = pending_[i];
+      if (f.size == 0) {
+        out_->push_back(null_subst_);
+      } else if (f.size < 16 &&
+                 static_cast<std::size_t>(text_end_ - f.begin) >= 14) {
+        // A short field is made by a copy of fixed length, which needs no
+        // branch on its size, and then cut; the 15 bytes read lie within
+        // the text and its terminating NUL.
+        out_->emplace_back(f.begin, 15);
+        out_->back().resize(f.size);
+      } else {
+        out_->emplace_back(f.begin, f.size);
+      }
+    }
+    count_ = 0;
+  }
+
+  const char *const text_end_;
+  const bool trim_;
+  const std::string &null_subst_;
+  std::vector<std::string> *const out_;
+  const char *field_begin_;
+  const char *batch_begin_;
+  bool counted_ = false;
+  std::size_t count_ = 0;
+  std::array<Field, kBatch> pending_;
+};
+
+// Ends a field at each delimiter bit of `mask`, for the block at `p`, and
+// flushes each batch that fills, counting the rest of the text first when the
+// batch was dense.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *p,
+                                      std::uint64_t mask,
+                                      FieldCollector &fields) {
+  while (mask != 0) {
+    const char *at = p + __builtin_ctzll(mask);
+    mask &= mask - 1;
+    if (fields.end_field(at)) {
+      if (fields.wants_count(at)) {
+        fields.reserve_exactly(count_fields(kernel, fields.field_begin(),
+                                            fields.text_end(), fields.trim()));
+      }
+      fields.flush();
+    }
+  }
+}
+
+// Splits `src` at the delimiters `kernel` finds and appends the fields to
+// `out`, which is empty.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
+                                      const std::string &src, bool trim,
+                                      const std::string &null_subst,
+                                      std::vector<std::string> *out) {
+  FieldCollector fields(src, trim, null_subst, out);
+  const char *p = src.data();
+  const char *const end = p + src.size();
+  for (; end - p >= 64; p += 64) {
+    end_fields(kernel, p, kernel.mask64(p), fields);
+  }
+  if (p != end) {
+    end_fields(kernel, p,
+               tail_mask64(kernel, p, static_cast<std::size_t>(end - p)),
+               fields);
+  }
+  fields.finish();
+}
+
+// The entry points, by instruction set. Each splits a non-empty `src` at a
+// non-empty `set` into the empty `out`.
+using SplitFunction = void (*)(const std::string &src, const DelimiterSet &set,
+                               bool trim, const std::string &null_subst,
+                               std::vector<std::string> *out);
+
+// Every processor: the table look-up.
+inline void split_portable(const std::string &src, const DelimiterSet &set,
+                           bool trim, const std::string &null_subst,
+                           std::vector<std::string> *out) {
+  split_with(TableKernel(set), src, trim, null_subst, out);
+}
+
+#if defined(__x86_64__)
+
+// 16-byte compares for up to four delimiters, `Wide` beyond.
+template <class Wide>
+TESSERA_ALWAYS_INLINE void split_sse(const std::string &src,
+                                     const DelimiterSet &set, bool trim,
+                                     const std::string &null_subst,
+                                     std::vector<std::string> *out) {
+  switch (set.distinct_count) {
+    case 1:
+      return split_with(Sse2Compare<1>(set), src, trim, null_subst, out);
+    case 2:
+      return split_with(Sse2Compare<2>(set), src, trim, null_subst, out);
+    case 3:
+      return split_with(Sse2Compare<3>(set), src, trim, null_subst, out);
+    case 4:
+      return split_with(Sse2Compare<4>(set), src, trim, null_subst, out);
+    default:
+      return split_with(Wide(set), src, trim, null_subst, out);
+  }
+}
+
+// Every x86-64 processor: beyond four delimiters, the table look-up.
+inline void split_sse2(const std::string &src, const DelimiterSet &set,
+                       bool trim, const std::string &null_subst,
+                       std::vector<std::string> *out) {
+  split_sse<TableKernel>(src, set, trim, null_subst, out);
+}
+
+// SSSE3: beyond four delimiters, the nibble tables.
+TESSERA_SSSE3 inline void split_ssse3(const std::string &src,
+                                      const DelimiterSet &set, bool trim,
+                                      const std::string &null_subst,
+                                      std::vector<std::string> *out) {
+  split_sse<Ssse3Nibble>(src, set, trim, null_subst, out);
+}
+
+// AVX2 (with BMI1, which every AVX2 processor has): 32-byte compares up to
+// three delimiters, where they cost less than the tables; the classes where
+// the set has few enough of them, the nibble tables beyond.
+TESSERA_AVX2 inline void split_avx2(const std::string &src,
+                                    const DelimiterSet &set, bool trim,
+                                    const std::string &null_subst,
+                                    std::vector<std::string> *out) {
+  switch (set.distinct_count) {
+    case 1:
+      return split_with(Avx2Compare<1>(set), src, trim, null_subst, out);
+    case 2:
+      return split_with(Avx2Compare<2>(set), src, trim, null_subst, out);
+    case 3:
+      return split_with(Avx2Compare<3>(set), src, trim, null_subst, out);
+    default:
+      if (set.classes_fit) {
+        return split_with(Avx2Classes(set), src, trim, null_subst, out);
+      }
+      return split_with(Avx2Nibble(set), src, trim, null_subst, out);
+  }
+}
+
+#endif  // defined(__x86_64__)
+
+// Every entry point, and whether this processor can execute it: the tests
+// and the fuzzer run each one that it can.
+struct SplitPath {
+  const char *name;
+  SplitFunction split;
+  bool runnable;
+};
+
+inline std::vector<SplitPath> split_paths() {
+#if defined(__x86_64__)
+  const CpuFeatures cpu = cpu_features();
+  return {{"portable", split_portable, true},
+          {"sse2", split_sse2, true},
+          {"ssse3", split_ssse3, cpu.ssse3},
+          {"avx2", split_avx2, cpu.avx2 && cpu.bmi1}};
+#else
+  return {{"portable", split_portable, true}};
+#endif
+}
+
+}  // namespace
+
+#endif  // TESSERA_SRC_TOKENIZE_KERNELS_H_
