@@ -21,11 +21,12 @@
 
 #if defined(__clang__)
 #define TESSERA_RESOLVER                                                   \
-  __attribute__((no_sanitize("address", "thread", "undefined", "memory", \
-                             "coverage"), no_instrument_function))
+  __attribute__((                                                          \
+      no_sanitize("address", "thread", "undefined", "memory", "coverage"), \
+      no_instrument_function))
 #else
-#define TESSERA_RESOLVER                                         \
-  __attribute__((no_sanitize_address, no_sanitize_thread,        \
+#define TESSERA_RESOLVER                                        \
+  __attribute__((no_sanitize_address, no_sanitize_thread,       \
                  no_sanitize_undefined, no_instrument_function, \
                  no_stack_protector))
 #endif

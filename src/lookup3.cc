@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "byte_order.h"
 #include "export.h"
 
 namespace {
@@ -103,7 +104,7 @@ inline void hash_words(const uint32_t *k, size_t length, uint32_t &a,
 }
 
 // Unaligned loads: with a fixed size the copies compile to single moves, and
-// x86-64 loads at any address at the same cost.
+// x86-64 and aarch64 both load from any address at the same cost.
 inline uint32_t load32(const unsigned char *p) {
   uint32_t v;
   std::memcpy(&v, p, 4);

@@ -452,7 +452,8 @@ TEST_F(FileSetTest, WorksThroughABasePointer) {
       std::make_unique<ReadFileSet>(root_.c_str(), "data");
   auto *reader = dynamic_cast<ReadFileSet *>(set.get());
   ASSERT_NE(reader, nullptr);
-  EXPECT_EQ(typeid(*set), typeid(ReadFileSet));
+  const FileSet &base = *set;
+  EXPECT_EQ(typeid(base), typeid(ReadFileSet));
   EXPECT_EQ(reader->read_dir(), 1);
   EXPECT_EQ(set->length(), 1);
   EXPECT_EQ((*set)[0], "data.1");
