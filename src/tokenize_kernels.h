@@ -1,9 +1,9 @@
 // Copyright 2026 The tessera Authors.
 //
 // The tokenizer's scans and the building of its result, one entry point per
-// instruction set. string_utils.cc binds `tokenize` to one of them through an
-// indirect function; the tests include this header and call every entry
-// point and every kernel the processor can execute, so a fault in a path
+// instruction set. string_utils.cc binds `tokenize` to one of them, on x86-64
+// through an indirect function; the tests include this header and call every
+// entry point and every kernel the processor can execute, so a fault in a path
 // this machine would not pick is still caught.
 //
 // A kernel classifies 64 bytes at a time: `mask64(p)` reads exactly p[0..63]
@@ -35,6 +35,8 @@
 #include <immintrin.h>
 #define TESSERA_SSSE3 __attribute__((target("ssse3")))
 #define TESSERA_AVX2 __attribute__((target("avx2,bmi")))
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 #define TESSERA_ALWAYS_INLINE inline __attribute__((always_inline))
@@ -56,7 +58,8 @@ struct DelimiterSet {
       distinct[distinct_count++] = b;
       const unsigned high = b >> 4U;
       auto &half = high < 8 ? lower_half : upper_half;
-      half[b & 15U] = static_cast<std::uint8_t>(half[b & 15U] | 1U << (high & 7U));
+      half[b & 15U] =
+          static_cast<std::uint8_t>(half[b & 15U] | 1U << (high & 7U));
     }
   }
 
@@ -121,8 +124,8 @@ class Ssse3Nibble {
   TESSERA_SSSE3 explicit Ssse3Nibble(const DelimiterSet &set)
       : lower_(load(set.lower_half.data())),
         upper_(load(set.upper_half.data())),
-        bit_(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32,
-                           64, -128)) {}
+        bit_(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64,
+                           -128)) {}
   [[nodiscard]] TESSERA_SSSE3 std::uint64_t mask64(const char *p) const {
     return mask16(p) | mask16(p + 16) << 16U | mask16(p + 32) << 32U |
            mask16(p + 48) << 48U;
@@ -214,6 +217,83 @@ class Avx2Nibble {
 };
 
 #endif  // defined(__x86_64__)
+
+#if defined(__aarch64__)
+
+// NEON has no move of one bit per byte into a general register, so the 64
+// compare results of a block loaded de-interleaved (byte 4k + j in lane k of
+// `m[j]`) are merged by shift-and-insert into one nibble per lane and the
+// lanes narrowed to a word: bit 4k + j of the result is lane k of `m[j]`.
+TESSERA_ALWAYS_INLINE std::uint64_t neon_mask64(const uint8x16x4_t &m) {
+  const uint8x16_t m01 = vsriq_n_u8(m.val[1], m.val[0], 1);
+  const uint8x16_t m23 = vsriq_n_u8(m.val[3], m.val[2], 1);
+  const uint8x16_t m0123 = vsriq_n_u8(m23, m01, 2);
+  const uint8x16_t nibbles = vsriq_n_u8(m0123, m0123, 4);
+  return vget_lane_u64(
+      vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(nibbles), 4)), 0);
+}
+
+TESSERA_ALWAYS_INLINE uint8x16x4_t neon_load64(const char *p) {
+  return vld4q_u8(reinterpret_cast<const std::uint8_t *>(p));
+}
+
+// kSize (1 to 4) distinct delimiters, one 16-byte compare per delimiter.
+// NEON is part of every aarch64 processor.
+template <int kSize>
+class NeonCompare {
+ public:
+  explicit NeonCompare(const DelimiterSet &set) {
+    for (int i = 0; i < kSize; ++i) delim_[i] = vdupq_n_u8(set.distinct[i]);
+  }
+  [[nodiscard]] std::uint64_t mask64(const char *p) const {
+    uint8x16x4_t block = neon_load64(p);
+    for (uint8x16_t &lane : block.val) lane = hits(lane);
+    return neon_mask64(block);
+  }
+
+ private:
+  [[nodiscard]] uint8x16_t hits(uint8x16_t block) const {
+    uint8x16_t hits = vceqq_u8(block, delim_[0]);
+    for (int i = 1; i < kSize; ++i) {
+      hits = vorrq_u8(hits, vceqq_u8(block, delim_[i]));
+    }
+    return hits;
+  }
+  uint8x16_t delim_[kSize];  // NOLINT(modernize-avoid-c-arrays)
+};
+
+// Any set, by the nibble tables: per 16 bytes two look-ups of the row, one
+// of the bit and a test, whatever the size of the set.
+class NeonNibble {
+ public:
+  explicit NeonNibble(const DelimiterSet &set)
+      : lower_(vld1q_u8(set.lower_half.data())),
+        upper_(vld1q_u8(set.upper_half.data())),
+        bit_(vreinterpretq_u8_u64(vdupq_n_u64(0x8040201008040201ULL))) {}
+  [[nodiscard]] std::uint64_t mask64(const char *p) const {
+    uint8x16x4_t block = neon_load64(p);
+    for (uint8x16_t &lane : block.val) lane = hits(lane);
+    return neon_mask64(block);
+  }
+
+ private:
+  [[nodiscard]] uint8x16_t hits(uint8x16_t block) const {
+    // A look-up yields zero for an index of 16 or more: with the top bit
+    // left in the index, each table answers only for its own half of the
+    // byte values.
+    const uint8x16_t index = vandq_u8(block, vdupq_n_u8(0x8F));
+    const uint8x16_t row =
+        vorrq_u8(vqtbl1q_u8(lower_, index),
+                 vqtbl1q_u8(upper_, veorq_u8(index, vdupq_n_u8(0x80))));
+    const uint8x16_t bit = vqtbl1q_u8(bit_, vshrq_n_u8(block, 4));
+    return vtstq_u8(row, bit);
+  }
+  uint8x16_t lower_;
+  uint8x16_t upper_;
+  uint8x16_t bit_;
+};
+
+#endif  // defined(__aarch64__)
 
 // The mask of the last `n` (1 to 63) bytes of the text at `p`: they are
 // copied into a block of zeros so that the kernel reads nothing past the
@@ -331,7 +411,8 @@ class FieldCollector {
   void finish() {
     if (text_end_ != field_begin_ || !trim_) {
       pending_[count_].begin = field_begin_;
-      pending_[count_].size = static_cast<std::size_t>(text_end_ - field_begin_);
+      pending_[count_].size =
+          static_cast<std::size_t>(text_end_ - field_begin_);
       ++count_;
     }
     const std::size_t needed = out_->size() + count_;
@@ -490,6 +571,29 @@ TESSERA_AVX2 inline void split_avx2(const std::string &src,
 
 #endif  // defined(__x86_64__)
 
+#if defined(__aarch64__)
+
+// Every aarch64 processor: compares for up to four delimiters, the nibble
+// tables beyond.
+inline void split_neon(const std::string &src, const DelimiterSet &set,
+                       bool trim, const std::string &null_subst,
+                       std::vector<std::string> *out) {
+  switch (set.distinct_count) {
+    case 1:
+      return split_with(NeonCompare<1>(set), src, trim, null_subst, out);
+    case 2:
+      return split_with(NeonCompare<2>(set), src, trim, null_subst, out);
+    case 3:
+      return split_with(NeonCompare<3>(set), src, trim, null_subst, out);
+    case 4:
+      return split_with(NeonCompare<4>(set), src, trim, null_subst, out);
+    default:
+      return split_with(NeonNibble(set), src, trim, null_subst, out);
+  }
+}
+
+#endif  // defined(__aarch64__)
+
 // Every entry point, and whether this processor can execute it: the tests
 // and the fuzzer run each one that it can.
 struct SplitPath {
@@ -505,6 +609,8 @@ inline std::vector<SplitPath> split_paths() {
           {"sse2", split_sse2, true},
           {"ssse3", split_ssse3, cpu.ssse3},
           {"avx2", split_avx2, cpu.avx2 && cpu.bmi1}};
+#elif defined(__aarch64__)
+  return {{"portable", split_portable, true}, {"neon", split_neon, true}};
 #else
   return {{"portable", split_portable, true}};
 #endif

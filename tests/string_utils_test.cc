@@ -218,7 +218,6 @@ TEST(Tokenize, EmptyTextOrSetThrowsConstantText) {
   EXPECT_THROW(tokenize("", ",", true), const char *);
 }
 
-
 // Every scan, whichever this processor would pick, against the model. The
 // paths are called directly, each on the kernels it chooses by set size.
 
@@ -231,8 +230,8 @@ class TokenizePath : public ::testing::TestWithParam<SplitPath> {
       GTEST_SKIP() << "this processor cannot execute " << GetParam().name;
     }
   }
-  static Fields split(const std::string &src, const std::string &tok,
-                      bool trim, const std::string &null_subst) {
+  static Fields split(const std::string &src, const std::string &tok, bool trim,
+                      const std::string &null_subst) {
     Fields out;
     GetParam().split(src, DelimiterSet(tok), trim, null_subst, &out);
     return out;
@@ -281,7 +280,8 @@ TEST_P(TokenizePath, MatchesPlainModelOnRandomTexts) {
 // One delimiter at every position of texts up to a few blocks long, with a
 // set of each class.
 TEST_P(TokenizePath, CutsAtEveryPositionOfShortTexts) {
-  for (const std::string tok : {";", ",;", ",;:|", ",;:|!?", " !\"#$%&'()*+;"}) {
+  for (const std::string tok :
+       {";", ",;", ",;:|", ",;:|!?", " !\"#$%&'()*+;"}) {
     for (std::size_t len = 1; len <= 140; ++len) {
       for (std::size_t pos = 0; pos < len; ++pos) {
         std::string src(len, 'x');
@@ -373,6 +373,12 @@ TEST(TokenizeKernel, NibbleTablesMatchTheTableForAnySet) {
   if (cpu.ssse3) expect_kernel_matches_table<Ssse3Nibble>("ssse3 nibble");
   if (cpu.avx2) expect_kernel_matches_table<Avx2Nibble>("avx2 nibble");
   if (!cpu.ssse3) GTEST_SKIP() << "no SSSE3";
+}
+#endif
+
+#if defined(__aarch64__)
+TEST(TokenizeKernel, NeonNibbleTablesMatchTheTableForAnySet) {
+  expect_kernel_matches_table<NeonNibble>("neon nibble");
 }
 #endif
 
