@@ -220,21 +220,28 @@ class Avx2Nibble {
 
 #if defined(__aarch64__)
 
-// NEON has no move of one bit per byte into a general register, so the 64
-// compare results of a block loaded de-interleaved (byte 4k + j in lane k of
-// `m[j]`) are merged by shift-and-insert into one nibble per lane and the
-// lanes narrowed to a word: bit 4k + j of the result is lane k of `m[j]`.
-TESSERA_ALWAYS_INLINE std::uint64_t neon_mask64(const uint8x16x4_t &m) {
-  const uint8x16_t m01 = vsriq_n_u8(m.val[1], m.val[0], 1);
-  const uint8x16_t m23 = vsriq_n_u8(m.val[3], m.val[2], 1);
-  const uint8x16_t m0123 = vsriq_n_u8(m23, m01, 2);
-  const uint8x16_t nibbles = vsriq_n_u8(m0123, m0123, 4);
-  return vget_lane_u64(
-      vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(nibbles), 4)), 0);
+// NEON has no move of one bit per byte into a general register: each byte
+// of a compare result keeps the bit of its place within 8 bytes, and three
+// rounds of pairwise additions sum the 64 bytes into the 8 bytes of the mask.
+TESSERA_ALWAYS_INLINE std::uint64_t neon_mask64(uint8x16_t m0, uint8x16_t m1,
+                                                uint8x16_t m2, uint8x16_t m3) {
+  const uint8x16_t bit =
+      vreinterpretq_u8_u64(vdupq_n_u64(0x8040201008040201ULL));
+  const uint8x16_t m01 = vpaddq_u8(vandq_u8(m0, bit), vandq_u8(m1, bit));
+  const uint8x16_t m23 = vpaddq_u8(vandq_u8(m2, bit), vandq_u8(m3, bit));
+  const uint8x16_t m0123 = vpaddq_u8(m01, m23);
+  return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(m0123, m0123)), 0);
 }
 
-TESSERA_ALWAYS_INLINE uint8x16x4_t neon_load64(const char *p) {
-  return vld4q_u8(reinterpret_cast<const std::uint8_t *>(p));
+// The mask of the 64 bytes at `p` by the kernel's `hits`, which marks the
+// delimiters of 16 bytes with all ones.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE std::uint64_t neon_mask64(const Kernel &kernel,
+                                                const char *p) {
+  const auto *u = reinterpret_cast<const std::uint8_t *>(p);
+  return neon_mask64(kernel.hits(vld1q_u8(u)), kernel.hits(vld1q_u8(u + 16)),
+                     kernel.hits(vld1q_u8(u + 32)),
+                     kernel.hits(vld1q_u8(u + 48)));
 }
 
 // kSize (1 to 4) distinct delimiters, one 16-byte compare per delimiter.
@@ -246,12 +253,8 @@ class NeonCompare {
     for (int i = 0; i < kSize; ++i) delim_[i] = vdupq_n_u8(set.distinct[i]);
   }
   [[nodiscard]] std::uint64_t mask64(const char *p) const {
-    uint8x16x4_t block = neon_load64(p);
-    for (uint8x16_t &lane : block.val) lane = hits(lane);
-    return neon_mask64(block);
+    return neon_mask64(*this, p);
   }
-
- private:
   [[nodiscard]] uint8x16_t hits(uint8x16_t block) const {
     uint8x16_t hits = vceqq_u8(block, delim_[0]);
     for (int i = 1; i < kSize; ++i) {
@@ -259,37 +262,33 @@ class NeonCompare {
     }
     return hits;
   }
+
+ private:
   uint8x16_t delim_[kSize];  // NOLINT(modernize-avoid-c-arrays)
 };
 
-// Any set, by the nibble tables: per 16 bytes two look-ups of the row, one
-// of the bit and a test, whatever the size of the set.
+// Any set, by the nibble tables: per 16 bytes one look-up of the row in both
+// tables at once, one of the bit and a test, whatever the size of the set.
 class NeonNibble {
  public:
   explicit NeonNibble(const DelimiterSet &set)
-      : lower_(vld1q_u8(set.lower_half.data())),
-        upper_(vld1q_u8(set.upper_half.data())),
+      : rows_{{vld1q_u8(set.lower_half.data()),
+               vld1q_u8(set.upper_half.data())}},
         bit_(vreinterpretq_u8_u64(vdupq_n_u64(0x8040201008040201ULL))) {}
   [[nodiscard]] std::uint64_t mask64(const char *p) const {
-    uint8x16x4_t block = neon_load64(p);
-    for (uint8x16_t &lane : block.val) lane = hits(lane);
-    return neon_mask64(block);
+    return neon_mask64(*this, p);
+  }
+  [[nodiscard]] uint8x16_t hits(uint8x16_t block) const {
+    // The row's index is the low nibble, plus 16 for the upper half of the
+    // byte values: the top bit moved down to bit 4.
+    const uint8x16_t index =
+        vbslq_u8(vdupq_n_u8(15), block, vshrq_n_u8(block, 3));
+    const uint8x16_t bit = vqtbl1q_u8(bit_, vshrq_n_u8(block, 4));
+    return vtstq_u8(vqtbl2q_u8(rows_, index), bit);
   }
 
  private:
-  [[nodiscard]] uint8x16_t hits(uint8x16_t block) const {
-    // A look-up yields zero for an index of 16 or more: with the top bit
-    // left in the index, each table answers only for its own half of the
-    // byte values.
-    const uint8x16_t index = vandq_u8(block, vdupq_n_u8(0x8F));
-    const uint8x16_t row =
-        vorrq_u8(vqtbl1q_u8(lower_, index),
-                 vqtbl1q_u8(upper_, veorq_u8(index, vdupq_n_u8(0x80))));
-    const uint8x16_t bit = vqtbl1q_u8(bit_, vshrq_n_u8(block, 4));
-    return vtstq_u8(row, bit);
-  }
-  uint8x16_t lower_;
-  uint8x16_t upper_;
+  uint8x16x2_t rows_;
   uint8x16_t bit_;
 };
 
