@@ -572,8 +572,10 @@ TESSERA_AVX2 inline void split_avx2(const std::string &src,
 
 #if defined(__aarch64__)
 
-// Every aarch64 processor: compares for up to four delimiters, the nibble
-// tables beyond.
+// Every aarch64 processor: compares for up to four delimiters, the table
+// look-up beyond. NeonNibble classifies any set as well, but timed under
+// qemu-aarch64 its whole split is slower than the byte table's, so it is not
+// taken here until it has been timed on Arm hardware; the tests check it.
 inline void split_neon(const std::string &src, const DelimiterSet &set,
                        bool trim, const std::string &null_subst,
                        std::vector<std::string> *out) {
@@ -587,7 +589,7 @@ inline void split_neon(const std::string &src, const DelimiterSet &set,
     case 4:
       return split_with(NeonCompare<4>(set), src, trim, null_subst, out);
     default:
-      return split_with(NeonNibble(set), src, trim, null_subst, out);
+      return split_with(TableKernel(set), src, trim, null_subst, out);
   }
 }
 
