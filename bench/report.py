@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Turns a tessera_bench JSON run into bench/results.md and the hash plot data.
+"""Turns a tessera_bench JSON run into bench/results.md and the plot data.
 
-Usage: report.py RESULTS.json RESULTS.md HASH.dat
+Usage: report.py RESULTS.json RESULTS.md HASH.dat [TOKENIZE.dat] [--only tokenize]
+
+With --only tokenize, only the tokenizer's sections of an existing RESULTS.md
+are replaced (for a run of the tokenizer's benchmarks alone).
 
 Every figure is the median of the run's repetitions (real time). Ratios are
 peer time / tessera time, so above 1 means tessera is faster.
@@ -110,6 +113,75 @@ def tokenize_table(m, out):
     out.append("")
 
 
+SHAPES = [("short_0_12", "fields of 0-12 bytes", 0.9, 1.5),
+          ("fields_64", "fields of 48-80 bytes", 0.8, 1.1),
+          ("lines_2k_4k", "lines of 2-4 KiB", 0.75, 1.0),
+          ("changing", "changing density", None, None)]
+SET_SIZES = [1, 2, 4, 6, 16, 64]
+
+
+def tokenize_shape_table(m, out, dat_path):
+    out.append("### tokenize by shape of text (about 1 MiB each, empty fields kept)\n")
+    out.append("Sets: 1 = `\\n`, 2 = `,;`, 4 = `,;|\\t`, 6 = space, tab and `,;|:`, "
+               "16 = the bytes 0x20-0x2F, 64 = NUL and 0x80-0xBE. The floor is the "
+               "same vector built from boundaries found beforehand, reserved exactly, "
+               "by `emplace_back(pointer, length)`. Ratios are time / tessera time "
+               "(tessera / floor speed in the floor column); the target column gives "
+               "floor and absl targets.\n")
+    out.append("| Shape | Set | tessera | floor | absl | boost | floor / tessera | absl / tessera | boost / tessera | GB/s | Target (floor; absl) |")
+    out.append("|---|---|---|---|---|---|---|---|---|---|---|")
+    rows = []
+    for shape, label, floor_goal, absl_goal in SHAPES:
+        for size in SET_SIZES:
+            base = f"tokenize_shape/{shape}/set{size}/"
+            t, f, a, b = (m.get(base + x) for x in ("tessera", "floor", "absl", "boost"))
+            if not t:
+                continue
+            fn, an, bn = (x["ns"] if x else None for x in (f, a, b))
+            goal = "-"
+            if floor_goal and fn and an:
+                ok = fn / t["ns"] >= floor_goal and an / t["ns"] >= absl_goal
+                goal = f">= {floor_goal:g}; >= {absl_goal:g}: {met(ok)}"
+            gbs = t["bytes_per_second"] / 1e9
+            out.append(f"| {label} | {size} | {fmt_time(t['ns'])} | {fmt_time(fn)} | "
+                       f"{fmt_time(an)} | {fmt_time(bn)} | {ratio(fn, t['ns'])} | "
+                       f"{ratio(an, t['ns'])} | {ratio(bn, t['ns'])} | {gbs:.2f} | {goal} |")
+        if shape != "changing":
+            mean = None
+            cols = []
+            for size in SET_SIZES:
+                base = f"tokenize_shape/{shape}/set{size}/"
+                for impl in ("tessera", "floor", "absl"):
+                    x = m.get(base + impl)
+                    if x and mean is None:
+                        mean = x["text_bytes"] / x["fields"]
+                    cols.append(f"{x['bytes_per_second'] / 1e9:.4f}" if x else "?")
+            if mean:
+                rows.append(f"{mean:.2f} " + " ".join(cols))
+    out.append("")
+    mem = [(n, m.get(f"tokenize_memory/{n}")) for n in
+           ("dense_head_long_field", "dense_head_delimiter_run_trim",
+            "long_field_dense_tail")]
+    if any(x for _, x in mem):
+        out.append("### tokenize memory on texts of changing density\n")
+        out.append("Texts of 16 MiB of one field or of delimiters after or before "
+                   "dense `a,` fields; the result's vector as returned.\n")
+        out.append("| Text | fields | capacity | vector bytes | capacity <= 2 x fields + 64 |")
+        out.append("|---|---|---|---|---|")
+        for name, x in mem:
+            if not x:
+                continue
+            out.append(f"| {name} | {x['fields']:.0f} | {x['capacity']:.0f} | "
+                       f"{x['vector_bytes']:.0f} | "
+                       f"{met(x['capacity'] <= 2 * x['fields'] + 64)} |")
+        out.append("")
+    if dat_path:
+        with open(dat_path, "w") as f:
+            cols = [f"set{s}/{i}" for s in SET_SIZES for i in ("tessera", "floor", "absl")]
+            f.write("# mean_field_bytes " + " ".join(cols) + "\n")
+            f.write("\n".join(rows) + "\n")
+
+
 def fileset_table(m, out):
     out.append("### File sets (one `read_dir` of a directory of 100,000 entries)\n")
     out.append("| Case | tessera | std::filesystem | readdir loop | std::filesystem / tessera | loop / tessera | Target (> 1; >= 0.91) |")
@@ -205,9 +277,37 @@ def hash_tables(m, out, dat_path):
         f.write("\n".join(rows) + "\n")
 
 
+def replace_tokenize_sections(md_path, section):
+    """Puts `section` in place of the tokenizer's sections of md_path."""
+    with open(md_path) as f:
+        lines = f.read().split("\n")
+    start = next((i for i, l in enumerate(lines) if l.startswith("### tokenize")), None)
+    if start is None:
+        end = start = len(lines)
+    else:
+        end = start
+        while end < len(lines) and not (lines[end].startswith("### ") and
+                                         not lines[end].startswith("### tokenize")):
+            end += 1
+    lines[start:end] = section
+    with open(md_path, "w") as f:
+        f.write("\n".join(lines))
+
+
 def main():
-    src, md_path, dat_path = sys.argv[1:4]
+    args = [a for a in sys.argv[1:] if a != "--only"]
+    only = "--only" in sys.argv[1:]
+    if only:
+        args = args[:-1]  # the section name
+    src, md_path, dat_path = args[:3]
+    tok_dat = args[3] if len(args) > 3 else None
     ctx, m, errors = load(src)
+    if only:
+        section = []
+        tokenize_table(m, section)
+        tokenize_shape_table(m, section, tok_dat)
+        replace_tokenize_sections(md_path, section)
+        return
     out = ["# tessera benchmark results", ""]
     out.append(f"Machine: {ctx.get('cpu_model', '?')}, {ctx.get('num_cpus', '?')} CPUs; "
                f"core clock {ctx.get('core_clock', '?').split(' (')[0]} measured by a "
@@ -219,6 +319,7 @@ def main():
     vlong_table(m, out)
     hash_tables(m, out, dat_path)
     tokenize_table(m, out)
+    tokenize_shape_table(m, out, tok_dat)
     fileset_table(m, out)
     if errors:
         out.append("### Cases that did not run\n")

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the bench preset, runs tessera_bench with repetitions and writes
-# bench/results.md (medians and ratios) and bench/hash_throughput.png.
+# bench/results.md (medians and ratios), bench/hash_throughput.png and
+# bench/tokenize_throughput.png. With REPORT_ONLY=tokenize (and a filter such
+# as --benchmark_filter=tokenize), only the tokenizer's sections of
+# bench/results.md and its plot are rewritten.
 # Needs CMake, Ninja, a C++17 compiler, Google Benchmark (libbenchmark-dev),
 # python3 and gnuplot (gnuplot-nox); the peers are optional:
 #   libprotobuf-dev libabsl-dev libboost-dev libxxhash-dev
@@ -33,7 +36,15 @@ fi
   --benchmark_min_time="${MIN_TIME:-0.05}" \
   --benchmark_out="$out" --benchmark_out_format=json "$@"
 
-python3 bench/report.py "$out" bench/results.md build/bench/hash_throughput.dat
-gnuplot -e "data='build/bench/hash_throughput.dat'; out='bench/hash_throughput.png'" \
-  bench/hash_throughput.gp
-echo "wrote bench/results.md and bench/hash_throughput.png"
+if [[ ${REPORT_ONLY:-} == tokenize ]]; then
+  python3 bench/report.py "$out" bench/results.md build/bench/hash_throughput.dat \
+    build/bench/tokenize_throughput.dat --only tokenize
+else
+  python3 bench/report.py "$out" bench/results.md build/bench/hash_throughput.dat \
+    build/bench/tokenize_throughput.dat
+  gnuplot -e "data='build/bench/hash_throughput.dat'; out='bench/hash_throughput.png'" \
+    bench/hash_throughput.gp
+fi
+gnuplot -e "data='build/bench/tokenize_throughput.dat'; out='bench/tokenize_throughput.png'" \
+  bench/tokenize_throughput.gp
+echo "wrote bench/results.md and the plots"

@@ -151,7 +151,6 @@ const bool registered = [] {
   return true;
 }();
 
-
 // The delimiter sets of the shape matrix, by size. The 64-byte set holds NUL
 // and bytes from 0x80 up, which a table of seven-bit characters would miss.
 std::string delimiter_set(int size) {
@@ -276,7 +275,8 @@ std::vector<std::string> build_floor(const std::string &src,
                                      const std::vector<Boundary> &fields) {
   std::vector<std::string> out;
   out.reserve(fields.size());
-  for (const Boundary &f : fields) out.emplace_back(src.data() + f.start, f.size);
+  for (const Boundary &f : fields)
+    out.emplace_back(src.data() + f.start, f.size);
   return out;
 }
 
@@ -377,8 +377,8 @@ const bool shapes_registered = [] {
         const std::string name = std::string("tokenize_shape/") + shape.name +
                                  "/set" + std::to_string(set_size) + "/" +
                                  impl.name;
-        benchmark::RegisterBenchmark(name.c_str(), bench_shape, shape,
-                                     set_size, impl.split);
+        benchmark::RegisterBenchmark(name.c_str(), bench_shape, shape, set_size,
+                                     impl.split);
       }
     }
   }

@@ -3,9 +3,12 @@
 // Fuzz target of the tokenizer. The delimiter set and the stand-in for empty
 // fields are drawn from the head of the input and the text is its tail, any
 // byte (zero included) allowed in each; a mode bit turns half the byte values
-// of the text into delimiters. tokenize must return what a plain
-// model of the split returns, with trim off and on and with the default
-// arguments, and must throw its text for an empty text or an empty set.
+// of the text into delimiters, another adds sixteen delimiters to the set.
+// tokenize must return what a plain model of the split returns, with trim off
+// and on and with the default arguments, and must throw its text for an empty
+// text or an empty set. Each scan this processor can execute is run directly as
+// well, whichever one the library picks, and every result holds at most about
+// twice its fields.
 
 #include <cstdint>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include "check.h"
 #include "targets.h"
 #include "tessera/string_utils.h"
+#include "tokenize_kernels.h"
 
 namespace tessera_fuzz {
 namespace {
@@ -60,12 +64,24 @@ bool throws_empty_string(const std::string &src, const std::string &tok,
   return false;
 }
 
+// The memory a result keeps is proportional to its fields.
+bool within_bound(const Fields &fields) {
+  return fields.capacity() <= 2 * fields.size() + 64;
+}
+
 }  // namespace
 
 void tokenizer_one_input(const std::uint8_t *data, std::size_t size) {
   ByteReader input(data, size);
   const std::uint8_t mode = input.byte();
-  const std::string tok = input.short_string(8);
+  std::string tok = input.short_string(8);
+  if ((mode & 2) != 0) {
+    // Wide mode: sixteen more delimiters, the row of byte values the mode's
+    // high nibble names, so that large sets are common too.
+    for (int low = 0; low < 16; ++low) {
+      tok += static_cast<char>((mode & 0xF0) | low);
+    }
+  }
   const std::string null_subst = input.short_string(8);
   std::string src = input.rest();
   if ((mode & 1) != 0 && !tok.empty()) {
@@ -82,8 +98,18 @@ void tokenizer_one_input(const std::uint8_t *data, std::size_t size) {
       TESSERA_FUZZ_CHECK(throws_empty_string(src, tok, trim));
       continue;
     }
-    TESSERA_FUZZ_CHECK(tokenize(src, tok, trim, null_subst) ==
-                       model_tokenize(src, tok, trim, null_subst));
+    const Fields expected = model_tokenize(src, tok, trim, null_subst);
+    const Fields got = tokenize(src, tok, trim, null_subst);
+    TESSERA_FUZZ_CHECK(got == expected);
+    TESSERA_FUZZ_CHECK(within_bound(got));
+    const DelimiterSet set(tok);
+    for (const SplitPath &path : split_paths()) {
+      if (!path.runnable) continue;
+      Fields direct;
+      path.split(src, set, trim, null_subst, &direct);
+      TESSERA_FUZZ_CHECK(direct == expected);
+      TESSERA_FUZZ_CHECK(within_bound(direct));
+    }
     // Either argument alone being empty is refused too.
     TESSERA_FUZZ_CHECK(throws_empty_string("", tok, trim));
     TESSERA_FUZZ_CHECK(throws_empty_string(src, "", trim));

@@ -45,12 +45,18 @@ struct CpuFeatures {
 };
 
 TESSERA_RESOLVER inline CpuFeatures cpu_features() {
+  // The cpuid macros expand to the instruction itself; the header's
+  // __get_cpuid functions are ordinary inline functions, which a sanitizer
+  // may instrument and keep out of line.
   CpuFeatures f;
   unsigned a = 0;
   unsigned b = 0;
   unsigned c = 0;
   unsigned d = 0;
-  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return f;
+  __cpuid(0, a, b, c, d);
+  const unsigned max_leaf = a;
+  if (max_leaf < 1) return f;
+  __cpuid(1, a, b, c, d);
   f.ssse3 = (c & bit_SSSE3) != 0;
   f.sse42 = (c & bit_SSE4_2) != 0;
   f.movbe = (c & bit_MOVBE) != 0;
@@ -61,14 +67,17 @@ TESSERA_RESOLVER inline CpuFeatures cpu_features() {
     __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
     ymm_saved = (lo & 6) == 6;  // XMM and YMM state
   }
-  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) != 0) {
+  if (max_leaf >= 7) {
+    __cpuid_count(7, 0, a, b, c, d);
     f.bmi1 = (b & bit_BMI) != 0;
     f.bmi2 = (b & bit_BMI2) != 0;
     f.avx2 = ymm_saved && (b & bit_AVX2) != 0;
   }
   // Without LZCNT the lzcnt encoding executes as bsr and gives other
   // results, so this bit is a matter of correctness, not speed.
-  if (__get_cpuid(0x80000001, &a, &b, &c, &d) != 0) {
+  __cpuid(0x80000000, a, b, c, d);
+  if (a >= 0x80000001) {
+    __cpuid(0x80000001, a, b, c, d);
     f.lzcnt = (c & bit_LZCNT) != 0;
   }
   return f;

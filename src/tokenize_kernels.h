@@ -61,6 +61,36 @@ struct DelimiterSet {
       half[b & 15U] =
           static_cast<std::uint8_t>(half[b & 15U] | 1U << (high & 7U));
     }
+    // Rows of the byte table (one per high nibble) that hold the same low
+    // nibbles share a class; with at most eight classes one bit each names
+    // them, and a byte is a delimiter when the class of its row is among the
+    // classes of its low nibble.
+    std::array<unsigned, 16> rows = {};
+    for (int i = 0; i < distinct_count; ++i) {
+      rows[distinct[i] >> 4U] |= 1U << (distinct[i] & 15U);
+    }
+    std::array<unsigned, 8> class_rows = {};
+    int classes = 0;
+    for (unsigned high = 0; high < 16; ++high) {
+      if (rows[high] == 0) continue;
+      int c = 0;
+      while (c < classes && class_rows[c] != rows[high]) ++c;
+      if (c == classes) {
+        if (classes == 8) {
+          classes_fit = false;
+          return;
+        }
+        class_rows[classes++] = rows[high];
+      }
+      high_class[high] = static_cast<std::uint8_t>(1U << c);
+      for (unsigned low = 0; low < 16; ++low) {
+        if ((rows[high] >> low & 1U) != 0) {
+          low_classes[low] =
+              static_cast<std::uint8_t>(low_classes[low] | 1U << c);
+        }
+      }
+    }
+    classes_fit = true;
   }
 
   std::array<std::uint8_t, 256> member = {};
@@ -68,6 +98,9 @@ struct DelimiterSet {
   int distinct_count = 0;
   std::array<std::uint8_t, 16> lower_half = {};
   std::array<std::uint8_t, 16> upper_half = {};
+  bool classes_fit = false;
+  std::array<std::uint8_t, 16> high_class = {};
+  std::array<std::uint8_t, 16> low_classes = {};
 };
 
 // Any set on any processor: one table look-up per byte.
@@ -214,6 +247,40 @@ class Avx2Nibble {
   __m256i lower_;
   __m256i upper_;
   __m256i bit_;
+};
+
+// Sets whose byte table has at most eight distinct rows (every set of up to
+// eight bytes, and most punctuation sets): one look-up by each nibble and a
+// test, a shuffle and two operations fewer per 32 bytes than the tables
+// above.
+class Avx2Classes {
+ public:
+  TESSERA_AVX2 explicit Avx2Classes(const DelimiterSet &set)
+      : high_(load_twice(set.high_class.data())),
+        low_(load_twice(set.low_classes.data())) {}
+  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
+    return mask32(p) | mask32(p + 32) << 32U;
+  }
+
+ private:
+  TESSERA_AVX2 static __m256i load_twice(const void *p) {
+    return _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(static_cast<const __m128i *>(p)));
+  }
+  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask32(const char *p) const {
+    const __m256i block =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i nibble = _mm256_set1_epi8(15);
+    const __m256i low = _mm256_and_si256(block, nibble);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(block, 4), nibble);
+    const __m256i shared = _mm256_and_si256(_mm256_shuffle_epi8(low_, low),
+                                            _mm256_shuffle_epi8(high_, high));
+    const __m256i outside = _mm256_cmpeq_epi8(shared, _mm256_setzero_si256());
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(outside)) &
+           0xFFFFFFFFU;
+  }
+  __m256i high_;
+  __m256i low_;
 };
 
 #endif  // defined(__x86_64__)
@@ -550,8 +617,8 @@ TESSERA_SSSE3 inline void split_ssse3(const std::string &src,
 }
 
 // AVX2 (with BMI1, which every AVX2 processor has): 32-byte compares up to
-// three delimiters, where they cost less than the tables; the nibble tables
-// beyond.
+// three delimiters, where they cost less than the tables; the classes where
+// the set has few enough of them, the nibble tables beyond.
 TESSERA_AVX2 inline void split_avx2(const std::string &src,
                                     const DelimiterSet &set, bool trim,
                                     const std::string &null_subst,
@@ -564,6 +631,9 @@ TESSERA_AVX2 inline void split_avx2(const std::string &src,
     case 3:
       return split_with(Avx2Compare<3>(set), src, trim, null_subst, out);
     default:
+      if (set.classes_fit) {
+        return split_with(Avx2Classes(set), src, trim, null_subst, out);
+      }
       return split_with(Avx2Nibble(set), src, trim, null_subst, out);
   }
 }

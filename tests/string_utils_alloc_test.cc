@@ -94,7 +94,6 @@ TEST(TokenizeOutOfMemory, EveryFailingAllocationPropagatesAndLeaksNothing) {
   }
 }
 
-
 std::string repeat(const std::string &piece, std::size_t times) {
   std::string text;
   text.reserve(piece.size() * times);
@@ -119,8 +118,8 @@ std::vector<DensityCase> density_cases() {
        repeat("a,", 300) + std::string(sparse, ','), true},
       {"dense_head_delimiter_run_kept",
        repeat("a,", 300) + std::string(sparse, ','), false},
-      {"long_field_dense_tail",
-       std::string(sparse, 'x') + repeat(",a", 100000), false},
+      {"long_field_dense_tail", std::string(sparse, 'x') + repeat(",a", 100000),
+       false},
       {"dense_sparse_dense",
        repeat("ab;", 5000) + std::string(sparse, 'y') + repeat(";c", 5000),
        true},
@@ -156,8 +155,8 @@ TEST(TokenizeMemory, ReservesInProportionToTheResult) {
     }
     const std::size_t bound = 2 * got.size() + 64;
     EXPECT_LE(got.capacity(), bound) << "size " << got.size();
-    EXPECT_LE(largest, std::max(bound * sizeof(std::string),
-                                longest_field(c.src) + 1))
+    EXPECT_LE(largest,
+              std::max(bound * sizeof(std::string), longest_field(c.src) + 1))
         << "size " << got.size();
     // The bound is not met by losing fields.
     std::size_t delimiters = 0;

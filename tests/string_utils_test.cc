@@ -336,13 +336,24 @@ TEST_P(TokenizePath, CapacityStaysWithinTwiceTheFields) {
 
 // Each kernel's mask against the one-byte-at-a-time table, for blocks that
 // together hold every byte value, at sets of every size.
+// With `only_classes`, sets whose rows do not fit the classes are passed by,
+// and the sets that fit must be neither none nor all.
 template <class Kernel>
-void expect_kernel_matches_table(const char *name) {
+void expect_kernel_matches_table(const char *name, bool only_classes = false) {
   std::mt19937 rng(99);
   std::string bytes(256, '\0');
   for (int b = 0; b < 256; ++b) bytes[b] = static_cast<char>(b);
+  int fitting = 0;
   for (std::size_t size = 1; size <= 256; ++size) {
-    const DelimiterSet set(random_set(size, rng));
+    std::string tok = random_set(size, rng);
+    // Every fourth set is one of few rows: the high nibbles of a random set
+    // are folded onto three.
+    if (size % 4 == 0) {
+      for (char &c : tok) c = static_cast<char>((c & 0x0F) | (c & 0x30));
+    }
+    const DelimiterSet set(tok);
+    if (only_classes && !set.classes_fit) continue;
+    ++fitting;
     const Kernel kernel(set);
     const TableKernel table(set);
     std::shuffle(bytes.begin(), bytes.end(), rng);
@@ -351,6 +362,10 @@ void expect_kernel_matches_table(const char *name) {
       ASSERT_EQ(kernel.mask64(p), table.mask64(p))
           << name << " set size " << size << " block " << block;
     }
+  }
+  if (only_classes) {
+    EXPECT_GT(fitting, 8) << name;
+    EXPECT_LT(fitting, 256) << name;
   }
 }
 
@@ -371,7 +386,10 @@ TEST(TokenizeKernel, TableMarksExactlyTheMembers) {
 TEST(TokenizeKernel, NibbleTablesMatchTheTableForAnySet) {
   const CpuFeatures cpu = cpu_features();
   if (cpu.ssse3) expect_kernel_matches_table<Ssse3Nibble>("ssse3 nibble");
-  if (cpu.avx2) expect_kernel_matches_table<Avx2Nibble>("avx2 nibble");
+  if (cpu.avx2) {
+    expect_kernel_matches_table<Avx2Nibble>("avx2 nibble");
+    expect_kernel_matches_table<Avx2Classes>("avx2 classes", true);
+  }
   if (!cpu.ssse3) GTEST_SKIP() << "no SSSE3";
 }
 #endif

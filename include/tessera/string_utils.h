@@ -25,6 +25,10 @@
 // class object); catch it as `const char *`. If memory runs out the partial
 // result is released and `std::bad_alloc` reaches the caller unchanged.
 //
+// Memory follows the result, whatever the text: the returned vector's
+// capacity is at most about twice its size, and no allocation made during
+// the call is larger than that vector or the longest field.
+//
 // The function keeps no state and is safe on any number of threads, provided
 // no other thread changes `src` during the call.
 //
@@ -52,7 +56,9 @@
 // order. With `trim` false each empty field comes back as a copy of
 // `null_subst` (which may itself be empty); with `trim` true empty fields are
 // left out. Throws `const char *` "tokenize: empty string" when `src` or `tok`
-// is empty, and passes `std::bad_alloc` on unchanged.
+// is empty, and passes `std::bad_alloc` on unchanged. `tok` and `null_subst`
+// are taken by value because the library's binary interface fixes it so;
+// neither the caller's strings nor `src` are modified.
 std::vector<std::string> tokenize(const std::string &src, const std::string tok,
                                   bool trim = false,
                                   const std::string null_subst = "");
