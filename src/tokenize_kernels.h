@@ -331,7 +331,7 @@ class NeonCompare {
   }
 
  private:
-  uint8x16_t delim_[kSize];  // NOLINT(modernize-avoid-c-arrays)
+  std::array<uint8x16_t, kSize> delim_;
 };
 
 // Any set, by the nibble tables: per 16 bytes one look-up of the row in both
