@@ -285,25 +285,16 @@ void bench_shape(benchmark::State &state, const Shape &shape, int set_size,
   const std::string set = delimiter_set(set_size);
   const std::string src = make_shape_text(shape, set);
   const std::vector<Boundary> fields = boundaries(src, set);
-  const std::vector<std::string> expected = tessera_set_split(src, set);
-  if (split == nullptr) {
-    if (!tessera_bench::agree(state, build_floor(src, fields) == expected,
-                              "different fields")) {
-      return;
-    }
-    for (auto _ : state) {
-      auto out = build_floor(src, fields);
-      benchmark::DoNotOptimize(out);
-    }
-  } else {
-    if (!tessera_bench::agree(state, split(src, set) == expected,
-                              "different fields")) {
-      return;
-    }
-    for (auto _ : state) {
-      auto out = split(src, set);
-      benchmark::DoNotOptimize(out);
-    }
+  const auto run = [&] {
+    return split != nullptr ? split(src, set) : build_floor(src, fields);
+  };
+  if (!tessera_bench::agree(state, run() == tessera_set_split(src, set),
+                            "different fields")) {
+    return;
+  }
+  for (auto _ : state) {
+    auto out = run();
+    benchmark::DoNotOptimize(out);
   }
   state.SetBytesProcessed(
       static_cast<std::int64_t>(state.iterations() * src.size()));

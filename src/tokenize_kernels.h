@@ -578,11 +578,12 @@ inline void split_portable(const std::string &src, const DelimiterSet &set,
 
 #if defined(__x86_64__)
 
-// Every x86-64 processor: compares for up to four delimiters, the table
-// look-up beyond.
-inline void split_sse2(const std::string &src, const DelimiterSet &set,
-                       bool trim, const std::string &null_subst,
-                       std::vector<std::string> *out) {
+// 16-byte compares for up to four delimiters, `Wide` beyond.
+template <class Wide>
+TESSERA_ALWAYS_INLINE void split_sse(const std::string &src,
+                                     const DelimiterSet &set, bool trim,
+                                     const std::string &null_subst,
+                                     std::vector<std::string> *out) {
   switch (set.distinct_count) {
     case 1:
       return split_with(Sse2Compare<1>(set), src, trim, null_subst, out);
@@ -593,27 +594,23 @@ inline void split_sse2(const std::string &src, const DelimiterSet &set,
     case 4:
       return split_with(Sse2Compare<4>(set), src, trim, null_subst, out);
     default:
-      return split_with(TableKernel(set), src, trim, null_subst, out);
+      return split_with(Wide(set), src, trim, null_subst, out);
   }
 }
 
-// SSSE3: the compares up to four delimiters, the nibble tables beyond.
+// Every x86-64 processor: beyond four delimiters, the table look-up.
+inline void split_sse2(const std::string &src, const DelimiterSet &set,
+                       bool trim, const std::string &null_subst,
+                       std::vector<std::string> *out) {
+  split_sse<TableKernel>(src, set, trim, null_subst, out);
+}
+
+// SSSE3: beyond four delimiters, the nibble tables.
 TESSERA_SSSE3 inline void split_ssse3(const std::string &src,
                                       const DelimiterSet &set, bool trim,
                                       const std::string &null_subst,
                                       std::vector<std::string> *out) {
-  switch (set.distinct_count) {
-    case 1:
-      return split_with(Sse2Compare<1>(set), src, trim, null_subst, out);
-    case 2:
-      return split_with(Sse2Compare<2>(set), src, trim, null_subst, out);
-    case 3:
-      return split_with(Sse2Compare<3>(set), src, trim, null_subst, out);
-    case 4:
-      return split_with(Sse2Compare<4>(set), src, trim, null_subst, out);
-    default:
-      return split_with(Ssse3Nibble(set), src, trim, null_subst, out);
-  }
+  split_sse<Ssse3Nibble>(src, set, trim, null_subst, out);
 }
 
 // AVX2 (with BMI1, which every AVX2 processor has): 32-byte compares up to
