@@ -5,6 +5,7 @@ set terminal pngcairo size 1400,560 font ",10"
 set output out
 set multiplot layout 1,2
 set logscale x 2
+set logscale y 2
 set xlabel "mean field length (bytes)"
 set ylabel "GB/s of text"
 set grid
