@@ -26,6 +26,13 @@ void split(const std::string &src, const DelimiterSet &set, bool trim,
            const std::string &null_subst, std::vector<std::string> *out)
     __attribute__((ifunc("tessera_resolve_split")));
 
+#elif defined(__aarch64__)
+
+void split(const std::string &src, const DelimiterSet &set, bool trim,
+           const std::string &null_subst, std::vector<std::string> *out) {
+  split_neon(src, set, trim, null_subst, out);
+}
+
 #else
 
 void split(const std::string &src, const DelimiterSet &set, bool trim,

@@ -1,9 +1,9 @@
 // Copyright 2026 The tessera Authors.
 //
 // The tokenizer's scans and the building of its result, one entry point per
-// instruction set. string_utils.cc binds `tokenize` to one of them through an
-// indirect function; the tests include this header and call every entry
-// point and every kernel the processor can execute, so a fault in a path
+// instruction set. string_utils.cc binds `tokenize` to one of them, on x86-64
+// through an indirect function; the tests include this header and call every
+// entry point and every kernel the processor can execute, so a fault in a path
 // this machine would not pick is still caught.
 //
 // A kernel classifies 64 bytes at a time: `mask64(p)` reads exactly p[0..63]
@@ -35,6 +35,8 @@
 #include <immintrin.h>
 #define TESSERA_SSSE3 __attribute__((target("ssse3")))
 #define TESSERA_AVX2 __attribute__((target("avx2,bmi")))
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 #define TESSERA_ALWAYS_INLINE inline __attribute__((always_inline))
@@ -282,6 +284,82 @@ class Avx2Classes {
 };
 
 #endif  // defined(__x86_64__)
+
+#if defined(__aarch64__)
+
+// NEON has no move of one bit per byte into a general register: each byte
+// of a compare result keeps the bit of its place within 8 bytes, and three
+// rounds of pairwise additions sum the 64 bytes into the 8 bytes of the mask.
+TESSERA_ALWAYS_INLINE std::uint64_t neon_mask64(uint8x16_t m0, uint8x16_t m1,
+                                                uint8x16_t m2, uint8x16_t m3) {
+  const uint8x16_t bit =
+      vreinterpretq_u8_u64(vdupq_n_u64(0x8040201008040201ULL));
+  const uint8x16_t m01 = vpaddq_u8(vandq_u8(m0, bit), vandq_u8(m1, bit));
+  const uint8x16_t m23 = vpaddq_u8(vandq_u8(m2, bit), vandq_u8(m3, bit));
+  const uint8x16_t m0123 = vpaddq_u8(m01, m23);
+  return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(m0123, m0123)), 0);
+}
+
+// The mask of the 64 bytes at `p` by the kernel's `hits`, which marks the
+// delimiters of 16 bytes with all ones.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE std::uint64_t neon_mask64(const Kernel &kernel,
+                                                const char *p) {
+  const auto *u = reinterpret_cast<const std::uint8_t *>(p);
+  return neon_mask64(kernel.hits(vld1q_u8(u)), kernel.hits(vld1q_u8(u + 16)),
+                     kernel.hits(vld1q_u8(u + 32)),
+                     kernel.hits(vld1q_u8(u + 48)));
+}
+
+// kSize (1 to 4) distinct delimiters, one 16-byte compare per delimiter.
+// NEON is part of every aarch64 processor.
+template <int kSize>
+class NeonCompare {
+ public:
+  explicit NeonCompare(const DelimiterSet &set) {
+    for (int i = 0; i < kSize; ++i) delim_[i] = vdupq_n_u8(set.distinct[i]);
+  }
+  [[nodiscard]] std::uint64_t mask64(const char *p) const {
+    return neon_mask64(*this, p);
+  }
+  [[nodiscard]] uint8x16_t hits(uint8x16_t block) const {
+    uint8x16_t hits = vceqq_u8(block, delim_[0]);
+    for (int i = 1; i < kSize; ++i) {
+      hits = vorrq_u8(hits, vceqq_u8(block, delim_[i]));
+    }
+    return hits;
+  }
+
+ private:
+  std::array<uint8x16_t, kSize> delim_;
+};
+
+// Any set, by the nibble tables: per 16 bytes one look-up of the row in both
+// tables at once, one of the bit and a test, whatever the size of the set.
+class NeonNibble {
+ public:
+  explicit NeonNibble(const DelimiterSet &set)
+      : rows_{{vld1q_u8(set.lower_half.data()),
+               vld1q_u8(set.upper_half.data())}},
+        bit_(vreinterpretq_u8_u64(vdupq_n_u64(0x8040201008040201ULL))) {}
+  [[nodiscard]] std::uint64_t mask64(const char *p) const {
+    return neon_mask64(*this, p);
+  }
+  [[nodiscard]] uint8x16_t hits(uint8x16_t block) const {
+    // The row's index is the low nibble, plus 16 for the upper half of the
+    // byte values: the top bit moved down to bit 4.
+    const uint8x16_t index =
+        vbslq_u8(vdupq_n_u8(15), block, vshrq_n_u8(block, 3));
+    const uint8x16_t bit = vqtbl1q_u8(bit_, vshrq_n_u8(block, 4));
+    return vtstq_u8(vqtbl2q_u8(rows_, index), bit);
+  }
+
+ private:
+  uint8x16x2_t rows_;
+  uint8x16_t bit_;
+};
+
+#endif  // defined(__aarch64__)
 
 // The mask of the last `n` (1 to 63) bytes of the text at `p`: they are
 // copied into a block of zeros so that the kernel reads nothing past the
@@ -559,6 +637,31 @@ TESSERA_AVX2 inline void split_avx2(const std::string &src,
 
 #endif  // defined(__x86_64__)
 
+#if defined(__aarch64__)
+
+// Every aarch64 processor: compares for up to four delimiters, the table
+// look-up beyond. NeonNibble classifies any set as well, but timed under
+// qemu-aarch64 its whole split is slower than the byte table's, so it is not
+// taken here until it has been timed on Arm hardware; the tests check it.
+inline void split_neon(const std::string &src, const DelimiterSet &set,
+                       bool trim, const std::string &null_subst,
+                       std::vector<std::string> *out) {
+  switch (set.distinct_count) {
+    case 1:
+      return split_with(NeonCompare<1>(set), src, trim, null_subst, out);
+    case 2:
+      return split_with(NeonCompare<2>(set), src, trim, null_subst, out);
+    case 3:
+      return split_with(NeonCompare<3>(set), src, trim, null_subst, out);
+    case 4:
+      return split_with(NeonCompare<4>(set), src, trim, null_subst, out);
+    default:
+      return split_with(TableKernel(set), src, trim, null_subst, out);
+  }
+}
+
+#endif  // defined(__aarch64__)
+
 // Every entry point, and whether this processor can execute it: the tests
 // and the fuzzer run each one that it can.
 struct SplitPath {
@@ -574,6 +677,8 @@ inline std::vector<SplitPath> split_paths() {
           {"sse2", split_sse2, true},
           {"ssse3", split_ssse3, cpu.ssse3},
           {"avx2", split_avx2, cpu.avx2 && cpu.bmi1}};
+#elif defined(__aarch64__)
+  return {{"portable", split_portable, true}, {"neon", split_neon, true}};
 #else
   return {{"portable", split_portable, true}};
 #endif

@@ -396,4 +396,10 @@ TEST(TokenizeKernel, NibbleTablesMatchTheTableForAnySet) {
 }
 #endif
 
+#if defined(__aarch64__)
+TEST(TokenizeKernel, NeonNibbleTablesMatchTheTableForAnySet) {
+  expect_kernel_matches_table<NeonNibble>("neon nibble");
+}
+#endif
+
 }  // namespace
