@@ -68,7 +68,7 @@ cases=(
   long scans_ = 0;"
   "FileSet gains a virtual function before its destructor|virtual at voffset|include/tessera/fileset.h|  virtual ~FileSet();|  virtual int refresh() { return 0; }
   virtual ~FileSet();"
-  "read_vlong takes a long count|parameter 2 of type|include/tessera/vlong.h|int read_vlong(char **src, int *left, long *i)|int read_vlong(char **src, long *left, long *i)|src/vlong.cc|int read_vlong(char **src, int *left, long *i)|int read_vlong(char **src, long *left, long *i)"
+  "read_vlong takes a long count|tessera_abi_probe_read_vlong|include/tessera/vlong.h|int read_vlong(char **src, int *left, long *i)|int read_vlong(char **src, long *left, long *i)|src/vlong.cc|int read_vlong(char **src, int *left, long *i)|int read_vlong(char **src, long *left, long *i)"
   "FileSet::length returns long|return type changed|include/tessera/fileset.h|int length() const;|long length() const;|src/fileset.cc|int FileSet::length() const|long FileSet::length() const"
   "hashbig is no longer exported|1 Removed function|src/lookup3.cc|TESSERA_EXPORT uint32_t hashbig(|uint32_t hashbig("
   "a new exported function|1 Added function|src/lookup3.cc||
