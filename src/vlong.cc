@@ -17,14 +17,22 @@ namespace kernels = tessera::vlong_kernels;
 
 extern "C" {
 
-// The resolvers: local to this file, and named in the
-// ifunc attributes below.
-static TESSERA_RESOLVER kernels::WriteFn *resolve_write_vlong() {
+// The resolvers are local to this file, so that the exported names are
+// described by the functions' own types and not by a resolver's. The asm
+// labels give them the plain names the ifunc attributes below use (a
+// compiler may mangle a local function's name, and may not count those
+// attributes as uses).
+[[maybe_unused]] static kernels::WriteFn *resolve_write_vlong() __asm__(
+    "resolve_write_vlong");
+[[maybe_unused]] static kernels::ReadFn *resolve_read_vlong() __asm__(
+    "resolve_read_vlong");
+
+TESSERA_RESOLVER static kernels::WriteFn *resolve_write_vlong() {
   return kernels::runs_fast(cpu_features()) ? kernels::write_fast
                                             : kernels::write_baseline;
 }
 
-static TESSERA_RESOLVER kernels::ReadFn *resolve_read_vlong() {
+TESSERA_RESOLVER static kernels::ReadFn *resolve_read_vlong() {
   return kernels::runs_fast(cpu_features()) ? kernels::read_fast
                                             : kernels::read_baseline;
 }
