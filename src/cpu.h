@@ -33,15 +33,17 @@
 
 namespace {
 
+// A plain aggregate: a constructor would be one more function that a
+// sanitizer instruments and the resolver calls.
 struct CpuFeatures {
-  bool ssse3 = false;
-  bool sse42 = false;
-  bool movbe = false;
-  bool bmi1 = false;
-  bool bmi2 = false;
-  bool lzcnt = false;
+  bool ssse3;
+  bool sse42;
+  bool movbe;
+  bool bmi1;
+  bool bmi2;
+  bool lzcnt;
   // AVX2 counts only when the operating system saves the 256-bit registers.
-  bool avx2 = false;
+  bool avx2;
 };
 
 // One cpuid query. The macros of <cpuid.h> expand to the instruction
@@ -54,6 +56,7 @@ TESSERA_RESOLVER inline void cpuid(unsigned leaf, unsigned *a, unsigned *b,
 
 TESSERA_RESOLVER inline CpuFeatures cpu_features() {
   CpuFeatures f;
+  f.ssse3 = f.sse42 = f.movbe = f.bmi1 = f.bmi2 = f.lzcnt = f.avx2 = false;
   unsigned a = 0;
   unsigned b = 0;
   unsigned c = 0;
