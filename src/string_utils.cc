@@ -17,8 +17,8 @@ namespace {
 // scan the processor can execute.
 extern "C" TESSERA_RESOLVER SplitFunction tessera_resolve_split() {
   const CpuFeatures cpu = cpu_features();
-  if (cpu.avx2 && cpu.bmi1) return split_avx2;
-  if (cpu.ssse3) return split_ssse3;
+  if (runs_avx2(cpu)) return split_avx2;
+  if (runs_ssse3(cpu)) return split_ssse3;
   return split_sse2;
 }
 

@@ -212,6 +212,13 @@ class Avx2Compare {
   __m256i delim_[kSize];  // NOLINT(modernize-avoid-c-arrays)
 };
 
+// A 16-byte table in both lanes: the 32-byte shuffle looks up within each
+// lane.
+TESSERA_AVX2 inline __m256i load_twice(const void *p) {
+  return _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(static_cast<const __m128i *>(p)));
+}
+
 // The nibble tables 32 bytes at a time; the shuffle looks up within each
 // 16-byte lane, so both lanes hold the same tables.
 class Avx2Nibble {
@@ -227,10 +234,6 @@ class Avx2Nibble {
   }
 
  private:
-  TESSERA_AVX2 static __m256i load_twice(const void *p) {
-    return _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(static_cast<const __m128i *>(p)));
-  }
   [[nodiscard]] TESSERA_AVX2 std::uint64_t mask32(const char *p) const {
     const __m256i block =
         _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
@@ -263,10 +266,6 @@ class Avx2Classes {
   }
 
  private:
-  TESSERA_AVX2 static __m256i load_twice(const void *p) {
-    return _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(static_cast<const __m128i *>(p)));
-  }
   [[nodiscard]] TESSERA_AVX2 std::uint64_t mask32(const char *p) const {
     const __m256i block =
         _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
@@ -662,6 +661,17 @@ inline void split_neon(const std::string &src, const DelimiterSet &set,
 
 #endif  // defined(__aarch64__)
 
+// What the entry points beyond SSE2 need of the processor, for the resolver
+// and for the tests alike.
+#if defined(__x86_64__)
+TESSERA_RESOLVER inline bool runs_ssse3(const CpuFeatures &cpu) {
+  return cpu.ssse3;
+}
+TESSERA_RESOLVER inline bool runs_avx2(const CpuFeatures &cpu) {
+  return cpu.avx2 && cpu.bmi1;
+}
+#endif
+
 // Every entry point, and whether this processor can execute it: the tests
 // and the fuzzer run each one that it can.
 struct SplitPath {
@@ -675,8 +685,8 @@ inline std::vector<SplitPath> split_paths() {
   const CpuFeatures cpu = cpu_features();
   return {{"portable", split_portable, true},
           {"sse2", split_sse2, true},
-          {"ssse3", split_ssse3, cpu.ssse3},
-          {"avx2", split_avx2, cpu.avx2 && cpu.bmi1}};
+          {"ssse3", split_ssse3, runs_ssse3(cpu)},
+          {"avx2", split_avx2, runs_avx2(cpu)}};
 #elif defined(__aarch64__)
   return {{"portable", split_portable, true}, {"neon", split_neon, true}};
 #else

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/guarded_page.h"
 #include "support/lookup3_model.h"
 
 extern "C" uint32_t lookup3_hashlittle_from_c(const void *key, size_t length,
@@ -361,23 +362,17 @@ TEST(Lookup3Relations, EmptyKeyReadsAndWritesBothWords) {
 class Lookup3Guarded : public ::testing::Test {
  protected:
   void SetUp() override {
-    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    void *map = mmap(nullptr, 3 * page_, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(map, MAP_FAILED) << std::strerror(errno);
-    base_ = static_cast<unsigned char *>(map);
-    ASSERT_EQ(mprotect(base_, page_, PROT_NONE), 0) << std::strerror(errno);
-    ASSERT_EQ(mprotect(base_ + 2 * page_, page_, PROT_NONE), 0)
-        << std::strerror(errno);
-    const std::vector<unsigned char> bytes = random_bytes(page_, 17);
-    std::memcpy(readable_begin(), bytes.data(), page_);
-  }
-  void TearDown() override {
-    if (base_ != nullptr) munmap(base_, 3 * page_);
+    ASSERT_TRUE(page_.ok()) << std::strerror(errno);
+    const std::vector<unsigned char> bytes = random_bytes(page_.size(), 17);
+    std::memcpy(readable_begin(), bytes.data(), page_.size());
   }
 
-  unsigned char *readable_begin() const { return base_ + page_; }
-  unsigned char *readable_end() const { return base_ + 2 * page_; }
+  unsigned char *readable_begin() const {
+    return reinterpret_cast<unsigned char *>(page_.begin());
+  }
+  unsigned char *readable_end() const {
+    return reinterpret_cast<unsigned char *>(page_.end());
+  }
 
   // Checks the three byte hashes of the `length` bytes at `key` against the
   // definition. A read outside the readable page ends the test with a fault.
@@ -394,8 +389,7 @@ class Lookup3Guarded : public ::testing::Test {
     EXPECT_EQ(pb, ref.b);
   }
 
-  std::size_t page_ = 0;
-  unsigned char *base_ = nullptr;
+  GuardedPage page_{PROT_NONE, 0};
 };
 
 // The key's end sits on a page boundary, so its start has the remainder

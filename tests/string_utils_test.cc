@@ -387,12 +387,12 @@ TEST(TokenizeKernel, TableMarksExactlyTheMembers) {
 #if defined(__x86_64__)
 TEST(TokenizeKernel, NibbleTablesMatchTheTableForAnySet) {
   const CpuFeatures cpu = cpu_features();
-  if (cpu.ssse3) expect_kernel_matches_table<Ssse3Nibble>("ssse3 nibble");
-  if (cpu.avx2) {
+  if (runs_ssse3(cpu)) expect_kernel_matches_table<Ssse3Nibble>("ssse3 nibble");
+  if (runs_avx2(cpu)) {
     expect_kernel_matches_table<Avx2Nibble>("avx2 nibble");
     expect_kernel_matches_table<Avx2Classes>("avx2 classes", true);
   }
-  if (!cpu.ssse3) GTEST_SKIP() << "no SSSE3";
+  if (!runs_ssse3(cpu)) GTEST_SKIP() << "no SSSE3";
 }
 #endif
 

@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/guarded_page.h"
 #include "vlong_model.h"
 
 namespace tessera_fuzz {
@@ -66,46 +67,6 @@ struct ExactBuffer {
   }
   std::size_t size;
   std::unique_ptr<char[]> data;
-};
-
-// One writable page between two pages that the codec must not touch: with
-// `outside` = PROT_READ a stray store faults, with PROT_NONE any stray
-// access does. The writable page starts filled with kSentinel.
-class GuardedPage {
- public:
-  explicit GuardedPage(int outside)
-      : size_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
-    void *map = mmap(nullptr, 3 * size_, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED) return;
-    base_ = static_cast<char *>(map);
-    std::memset(base_, kSentinel, 3 * size_);
-    if (mprotect(base_, size_, outside) != 0 ||
-        mprotect(base_ + 2 * size_, size_, outside) != 0) {
-      munmap(base_, 3 * size_);
-      base_ = nullptr;
-    }
-  }
-  ~GuardedPage() {
-    if (base_ != nullptr) munmap(base_, 3 * size_);
-  }
-  GuardedPage(const GuardedPage &) = delete;
-  GuardedPage &operator=(const GuardedPage &) = delete;
-
-  bool ok() const { return base_ != nullptr; }
-  char *begin() const { return base_ + size_; }
-  char *end() const { return base_ + 2 * size_; }
-  // Places `bytes` so that they end where the page does; returns their start.
-  char *put_at_end(const std::vector<unsigned char> &bytes) const {
-    char *at = end() - bytes.size();
-    if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
-    return at;
-  }
-  std::vector<unsigned char> bytes() const { return {begin(), end()}; }
-
- private:
-  std::size_t size_;
-  char *base_ = nullptr;
 };
 
 // Skips the running test when this processor lacks the codec's
@@ -187,7 +148,7 @@ TEST_P(VlongEncoding, WritesTheExactBytesAndNothingElse) {
   // there is, so that only the encoding's own bytes can be stored.
   const auto expected = encoded();
   const int size = static_cast<int>(expected.size());
-  GuardedPage page(PROT_READ);
+  GuardedPage page(PROT_READ, kSentinel);
   ASSERT_TRUE(page.ok());
   for (const bool at_end : {true, false}) {
     for (const int extra : {0, 1, 8, 100}) {
@@ -217,7 +178,7 @@ TEST_P(VlongEncoding, FailedWriteLeavesOnlyTheHeader) {
   // it, and nothing else.
   const auto expected = encoded();
   const int size = static_cast<int>(expected.size());
-  GuardedPage page(PROT_READ);
+  GuardedPage page(PROT_READ, kSentinel);
   ASSERT_TRUE(page.ok());
   std::vector<int> rooms = {0, -1, INT_MIN};
   for (int room = 1; room < size; ++room) rooms.push_back(room);
@@ -242,7 +203,7 @@ TEST_P(VlongEncoding, ReadsBackWithinTheCount) {
   // The input ends at an inaccessible page. The roomier inputs have trailing
   // bytes that must not be consumed.
   const auto encoded_bytes = encoded();
-  GuardedPage page(PROT_NONE);
+  GuardedPage page(PROT_NONE, kSentinel);
   ASSERT_TRUE(page.ok());
   for (const std::size_t extra : {0, 1, 8, 16}) {
     SCOPED_TRACE(::testing::Message() << "extra " << extra);
@@ -262,7 +223,7 @@ TEST_P(VlongEncoding, ReadsBackWithinTheCount) {
 
 TEST_P(VlongEncoding, TruncatedInputChangesNothing) {
   const auto encoded_bytes = encoded();
-  GuardedPage page(PROT_NONE);
+  GuardedPage page(PROT_NONE, kSentinel);
   ASSERT_TRUE(page.ok());
   for (std::size_t keep = 1; keep < encoded_bytes.size(); ++keep) {
     SCOPED_TRACE(::testing::Message() << "kept " << keep);
@@ -303,7 +264,7 @@ class VlongCodec : public ::testing::TestWithParam<Codec> {
 TEST_P(VlongCodec, NonPositiveCountReadsNothing) {
   // The cursor is at an inaccessible page: reading even its first byte
   // faults.
-  GuardedPage page(PROT_NONE);
+  GuardedPage page(PROT_NONE, kSentinel);
   ASSERT_TRUE(page.ok());
   for (int left : {0, -1, -9, INT_MIN}) {
     char *cursor = page.end();
@@ -355,7 +316,7 @@ TEST_P(VlongCodec, EveryHeaderMatchesTheModel) {
   // the failures must be the model's.
   const std::vector<unsigned char> payload = {0x81, 0x02, 0xF3, 0x04,
                                               0x75, 0x06, 0xE7, 0x08};
-  GuardedPage page(PROT_NONE);
+  GuardedPage page(PROT_NONE, kSentinel);
   ASSERT_TRUE(page.ok());
   for (int h = -128; h <= 127; ++h) {
     std::vector<unsigned char> bytes = {static_cast<unsigned char>(h)};
