@@ -90,15 +90,15 @@ TESSERA_VLONG_INLINE T select_above(std::uint64_t x, std::uint64_t limit, T yes,
 }
 
 // Encodes with a few stores of fixed widths that together cover each size
-// L = 1..8 exactly: the header byte at offset 0, two bytes ending at L, and
-// four bytes at each end (offset 0 and ending at L) once L >= 4. A store
-// whose width does not fit this L goes to a scratch area on this function's
-// own stack instead, its address chosen by a conditional move, so that the
-// common sizes take no jump on the size. Every store that lands in the
-// buffer writes final bytes of the encoding and nothing past it. Only the
-// nine-byte form, whose header and payload do not fit one 64-bit number,
-// takes a jump: rare in most data, and perfectly predicted where every value
-// is that long.
+// L = 1..9 exactly: the header byte at offset 0, two bytes ending at L, four
+// bytes at each end (offset 0 and ending at L) once L >= 4, and for L = 9
+// the eight payload bytes after the header. A store whose width does not fit
+// this L goes to a scratch area on this function's own stack instead, its
+// address chosen by a conditional move, so that no size takes a jump. The
+// wide stores take their bytes from the payload alone, which leaves offset 0
+// wrong for some sizes; the header byte is stored last and mends it, so
+// nothing but final bytes of the encoding is left in the buffer, and nothing
+// is written past it.
 TESSERA_VLONG_INLINE int write_kernel(char **dest, int *left, long i) {
   char *const p = *dest;
   const int room = *left;
@@ -113,8 +113,7 @@ TESSERA_VLONG_INLINE int write_kernel(char **dest, int *left, long i) {
   // payload of 0, a one-byte value whose count is discarded.
   const std::uint64_t multi_size =
       (79 - static_cast<std::uint64_t>(__builtin_clzll(payload | 1))) >> 3;
-  const std::uint64_t multi_header =
-      kPositiveBase + 1 - multi_size - (sign & 8);
+  const std::uint64_t multi_header = kPositiveBase + 1 + 8 * sign - multi_size;
   // Above 239 outside -112..127.
   std::uint64_t size = 1;
   std::uint64_t header = bits;
@@ -126,25 +125,22 @@ TESSERA_VLONG_INLINE int write_kernel(char **dest, int *left, long i) {
     if (room > 0) *p = static_cast<char>(header);
     return -1;
   }
+  // Aligned, so that no store to it crosses a cache line: the stores that
+  // land here cover scratch[0..6] and scratch[8..15].
+  alignas(16) std::array<char, 16> scratch;
+  char *const nine = select_above(size, 8, p, scratch.data() + 7);
+  store(nine + 1, __builtin_bswap64(payload));
+  char *const two = select_above(size, 1, p, scratch.data() + 3);
+  store(two + size - 2, __builtin_bswap16(static_cast<std::uint16_t>(payload)));
+  char *const four = select_above(size, 3, p, scratch.data() + 3);
+  store(four + size - 4,
+        __builtin_bswap32(static_cast<std::uint32_t>(payload)));
+  // The payload's first three bytes after the header's place; with L < 4
+  // the count is negative, taken mod 64 as the processor takes it, and the
+  // store goes to the scratch area.
+  store(four, __builtin_bswap32(static_cast<std::uint32_t>(
+                  payload >> ((8 * size - 32) & 63))));
   *p = static_cast<char>(header);
-  if (size == kMaxSize) {
-    store(p + 1, __builtin_bswap64(payload));
-  } else {
-    // The whole encoding as a big-endian number.
-    const std::uint64_t encoding =
-        static_cast<std::uint64_t>(header & 0xFF) << (8 * size - 8) | payload;
-    std::array<char, 8> scratch;
-    char *const two = select_above(size, 1, p, scratch.data() + 2);
-    store(two + size - 2,
-          __builtin_bswap16(static_cast<std::uint16_t>(encoding)));
-    char *const four = select_above(size, 3, p, scratch.data() + 4);
-    store(four + size - 4,
-          __builtin_bswap32(static_cast<std::uint32_t>(encoding)));
-    // The first four bytes; with L < 4 the count is negative, taken mod 64
-    // as the processor takes it, and the store goes to the scratch area.
-    store(four, __builtin_bswap32(static_cast<std::uint32_t>(
-                    encoding >> ((8 * size - 32) & 63))));
-  }
   *dest = p + size;
   *left = room - static_cast<int>(size);
   return 0;
@@ -253,72 +249,57 @@ TESSERA_RESOLVER inline bool runs_fast(const CpuFeatures &f) {
 // one.
 TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
     char **dest, int *left, long i) noexcept {
-  std::array<char, 16> scratch;
+  alignas(16) std::array<char, 16> scratch;
   long header = i;
   long payload;
   long size;
   long p;
-  long room;
   long t;
   long u;
   __asm__ volatile(
       "mov (%[dest]), %[p]\n\t"
       "mov %[header], %[payload]\n\t"
       "sar $63, %[payload]\n\t"  // the sign, all ones when negative
-      "mov %[payload], %[t]\n\t"
+      "lea -111(,%[payload],8), %[u]\n\t"
       "xor %[header], %[payload]\n\t"
-      "and $8, %k[t]\n\t"
-      "mov %[payload], %[size]\n\t"
-      "or $1, %[size]\n\t"
-      "lzcnt %[size], %[size]\n\t"
+      // LZCNT counts 64 for a payload of 0, a one-byte value.
+      "lzcnt %[payload], %[size]\n\t"
       "neg %[size]\n\t"
       "add $79, %[size]\n\t"
-      "shr $3, %[size]\n\t"  // the size of a multi-byte encoding
-      "mov $-111, %[u]\n\t"
-      "sub %[t], %[u]\n\t"
+      "shr $3, %[size]\n\t"    // the size of a multi-byte encoding
       "sub %[size], %[u]\n\t"  // its header
       "lea 112(%[header]), %[t]\n\t"
       "cmp $239, %[t]\n\t"
       "mov $1, %k[t]\n\t"
       "cmovbe %[t], %[size]\n\t"
       "cmova %[u], %[header]\n\t"
-      "mov (%[left]), %k[room]\n\t"
-      "cmp %k[size], %k[room]\n\t"
+      "cmp %k[size], (%[left])\n\t"
       "jl 3f\n\t"
-      "mov %b[header], (%[p])\n\t"
-      "cmp $9, %k[size]\n\t"
-      "je 2f\n\t"
-      // The whole encoding as a big-endian number.
-      "movzbl %b[header], %k[u]\n\t"
-      "lea -8(,%[size],8), %[t]\n\t"
-      "shlx %[t], %[u], %[u]\n\t"
-      "or %[payload], %[u]\n\t"
-      "lea 8+%[scratch], %[t]\n\t"
+      "lea 7+%[scratch], %[t]\n\t"
+      "cmp $8, %k[size]\n\t"
+      "cmova %[p], %[t]\n\t"
+      "movbe %[payload], 1(%[t])\n\t"
+      "lea 3+%[scratch], %[t]\n\t"
       "cmp $1, %k[size]\n\t"
       "cmova %[p], %[t]\n\t"
-      "movbe %w[u], -2(%[t],%[size])\n\t"
-      "lea 8+%[scratch], %[t]\n\t"
+      "movbe %w[payload], -2(%[t],%[size])\n\t"
+      "lea 3+%[scratch], %[t]\n\t"
       "cmp $3, %k[size]\n\t"
       "cmova %[p], %[t]\n\t"
-      "movbe %k[u], -4(%[t],%[size])\n\t"
-      "lea -32(,%[size],8), %[payload]\n\t"
-      "shrx %[payload], %[u], %[u]\n\t"
-      "movbe %k[u], (%[t])\n"
-      "1:\n\t"
+      "movbe %k[payload], -4(%[t],%[size])\n\t"
+      "lea -32(,%[size],8), %[u]\n\t"
+      "shrx %[u], %[payload], %[u]\n\t"
+      "movbe %k[u], (%[t])\n\t"
+      "mov %b[header], (%[p])\n\t"
       "add %[size], %[p]\n\t"
       "mov %[p], (%[dest])\n\t"
-      "sub %k[size], %k[room]\n\t"
-      "mov %k[room], (%[left])\n\t"
+      "sub %k[size], (%[left])\n\t"
       "xor %k[t], %k[t]\n\t"
-      // The rare cases out of the way of the common one.
+      // Too little room, out of the way of the common case: the header byte
+      // still goes to the cursor, if the count allows one byte.
       ".subsection 1\n"
-      "2:\n\t"
-      "movbe %[payload], 1(%[p])\n\t"
-      "jmp 1b\n"
       "3:\n\t"
-      // Too little room: the header byte still goes to the cursor, if the
-      // count allows one byte.
-      "test %k[room], %k[room]\n\t"
+      "cmpl $0, (%[left])\n\t"
       "jle 4f\n\t"
       "mov %b[header], (%[p])\n"
       "4:\n\t"
@@ -327,8 +308,7 @@ TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
       ".subsection 0\n"
       "5:"
       : [header] "+&r"(header), [payload] "=&r"(payload), [size] "=&r"(size),
-        [p] "=&r"(p), [room] "=&r"(room), [t] "=&r"(t), [u] "=&r"(u),
-        [scratch] "=m"(scratch)
+        [p] "=&r"(p), [t] "=&r"(t), [u] "=&r"(u), [scratch] "=m"(scratch)
       : [dest] "r"(dest), [left] "r"(left)
       : "cc", "memory");
   return static_cast<int>(t);
