@@ -165,7 +165,8 @@ TESSERA_ALWAYS_INLINE bool sse_clear(const Kernel &kernel, const char *p) {
     even = _mm_or_si128(even, kernel.found(p + i));
     odd = _mm_or_si128(odd, kernel.found(p + i + 16));
   }
-  const __m128i none = _mm_cmpeq_epi8(_mm_or_si128(even, odd), _mm_setzero_si128());
+  const __m128i none =
+      _mm_cmpeq_epi8(_mm_or_si128(even, odd), _mm_setzero_si128());
   return _mm_movemask_epi8(none) == 0xFFFF;
 }
 
@@ -484,9 +485,7 @@ class NeonCompare {
   [[nodiscard]] std::uint64_t mask64(const char *p) const {
     return neon_mask64(*this, p);
   }
-  [[nodiscard]] bool clear(const char *p) const {
-    return neon_clear(*this, p);
-  }
+  [[nodiscard]] bool clear(const char *p) const { return neon_clear(*this, p); }
   [[nodiscard]] uint8x16_t hits(uint8x16_t block) const {
     uint8x16_t hits = vceqq_u8(block, delim_[0]);
     for (int i = 1; i < kSize; ++i) {
@@ -510,9 +509,7 @@ class NeonNibble {
   [[nodiscard]] std::uint64_t mask64(const char *p) const {
     return neon_mask64(*this, p);
   }
-  [[nodiscard]] bool clear(const char *p) const {
-    return neon_clear(*this, p);
-  }
+  [[nodiscard]] bool clear(const char *p) const { return neon_clear(*this, p); }
   [[nodiscard]] uint8x16_t hits(uint8x16_t block) const {
     // The row's index is the low nibble, plus 16 for the upper half of the
     // byte values: the top bit moved down to bit 4.
