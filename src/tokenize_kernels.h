@@ -632,8 +632,11 @@ class FieldCollector {
   [[nodiscard]] bool trim() const { return trim_; }
 
   // Moves the full batch into the result. Kept out of the scan loop, which
-  // then holds its state in registers.
-  __attribute__((noinline)) void flush() {
+  // then holds its state in registers. Everything it calls is inlined into
+  // it: left to the compiler's limits on the growth of this unit, building
+  // a short string became a call of its own as the scans grew, 70% slower
+  // on short fields.
+  __attribute__((noinline, flatten)) void flush() {
     const std::size_t needed = out_->size() + count_;
     if (needed > out_->capacity()) out_->reserve(2 * needed);
     move_pending();
@@ -642,8 +645,8 @@ class FieldCollector {
 
   // Ends the last field at the end of the text and moves every pending field
   // into the result, reserving no more than it then holds. There is room for
-  // it: a full batch is always flushed.
-  void finish() {
+  // it: a full batch is always flushed. Flattened as flush() is.
+  __attribute__((flatten)) void finish() {
     if (text_end_ != field_begin_ || !trim_) {
       pending_[count_].begin = field_begin_;
       pending_[count_].size =
