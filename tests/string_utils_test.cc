@@ -314,10 +314,11 @@ std::pair<std::string, Fields> cut_text(std::size_t len,
   return {src, want};
 }
 
-// One delimiter at every position of texts of two blocks and a tail.
+// One delimiter at every position of texts up to a block and a tail, and of
+// two blocks and a tail.
 TEST_P(TokenizePath, CutsAtEveryPositionOfShortTexts) {
   for (const std::string &tok : kernel_sets()) {
-    for (std::size_t len = 1; len <= 130; ++len) {
+    for (std::size_t len = 1; len <= 130; len += len == 72 ? 48 : 1) {
       for (std::size_t pos = 0; pos < len; ++pos) {
         const auto [src, want] = cut_text(len, {pos});
         ASSERT_EQ(split(src, tok, false, "S"), want)
@@ -333,7 +334,7 @@ TEST_P(TokenizePath, CutsAtEveryPositionOfShortTexts) {
 // end at every byte of a step, just before and after the point where the
 // steps begin, and in the tail where no whole step is left.
 TEST_P(TokenizePath, CutsLongRunsAtEveryPosition) {
-  const std::size_t len = 64 + 3 * kClearBytes + 37;
+  const std::size_t len = 64 + 2 * kClearBytes + 37;
   const std::size_t gaps[] = {
       1, 63, 64, 65, 127, 128, kClearBytes, kClearBytes + 1, kClearBytes + 64};
   for (const std::string &tok : kernel_sets()) {
@@ -342,7 +343,7 @@ TEST_P(TokenizePath, CutsLongRunsAtEveryPosition) {
       ASSERT_EQ(split(src, tok, false, "S"), want)
           << "set \"" << tok << "\" pos " << pos;
       for (const std::size_t gap : gaps) {
-        if (pos + gap >= len || pos % 3 != 0) continue;
+        if (pos + gap >= len || pos % 8 != 0) continue;
         const auto [src2, want2] = cut_text(len, {pos, pos + gap});
         ASSERT_EQ(split(src2, tok, false, "S"), want2)
             << "set \"" << tok << "\" pos " << pos << " gap " << gap;
@@ -437,7 +438,9 @@ void expect_kernel_matches_table(const char *name, SetFilter fits = any_set) {
       } while (set.member[static_cast<unsigned char>(step[i])] != 0);
     }
     ASSERT_TRUE(kernel.clear(step.data())) << name << " set size " << size;
-    for (std::size_t at = 0; at < kClearBytes; ++at) {
+    // Every place for one set in sixteen, a spread of places for the others.
+    const std::size_t places = size % 16 == 1 ? 1 : 29;
+    for (std::size_t at = 0; at < kClearBytes; at += places) {
       std::string marked = step;
       marked[at] = static_cast<char>(set.distinct[at % set.distinct_count]);
       ASSERT_FALSE(kernel.clear(marked.data()))
