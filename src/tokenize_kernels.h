@@ -7,11 +7,13 @@
 // this machine would not pick is still caught.
 //
 // A kernel classifies 64 bytes at a time: `mask64(p)` reads exactly p[0..63]
-// and returns a word whose bit i is set when p[i] is a delimiter. Everything
-// above it (walking the bits, counting the fields ahead, building the
-// strings) is shared, so a kernel for another instruction set is a class with
-// that one method and a constructor from a DelimiterSet, and an entry point
-// that picks it by the size of the set.
+// and returns a word whose bit i is set when p[i] is a delimiter; `clear(p)`
+// reads exactly p[0..kClearBytes-1] and tells whether none of them is one,
+// which is how long runs without a delimiter are crossed. Everything above
+// them (walking the bits, counting the fields ahead, building the strings)
+// is shared, so a kernel for another instruction set is a class with those
+// two methods and a constructor from a DelimiterSet, and an entry point that
+// picks it by the shape of the set.
 //
 // A kernel's methods carry the target attribute of its instruction set; the
 // shared templates are always inlined into the entry point, which carries the
@@ -589,9 +591,10 @@ class FieldCollector {
   // long fields are copied while the scan has just brought them into the
   // first-level cache.
   static constexpr std::size_t kBatchBytes = 8192;
-  // glibc copies 2112 bytes and more with `rep movsb` where the processor
-  // reports fast short string moves; on AMD Zen 3 that runs at about two
-  // thirds of the speed of its vector loop, which shorter copies take.
+  // Long fields are copied in pieces shorter than this: glibc copies 2112
+  // bytes and more with `rep movsb` where the processor reports fast short
+  // string moves, and on AMD Zen 3 that is slower than the vector loop that
+  // shorter copies take.
   static constexpr std::size_t kPiece = 2048;
 
   FieldCollector(const std::string &src, bool trim,
