@@ -292,6 +292,13 @@ TESSERA_AVX2 TESSERA_ALWAYS_INLINE std::uint64_t avx2_mask32(
          0xFFFFFFFFU;
 }
 
+// The same for kernels whose `found` is all ones in the delimiter bytes.
+template <class Kernel>
+TESSERA_AVX2 TESSERA_ALWAYS_INLINE std::uint64_t avx2_hits_mask32(
+    const Kernel &kernel, const char *p) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(kernel.found(p)));
+}
+
 // kSize (1 to 3) distinct delimiters, one 32-byte compare per delimiter.
 template <int kSize>
 class Avx2Compare {
@@ -302,7 +309,7 @@ class Avx2Compare {
     }
   }
   [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
-    return mask32(p) | mask32(p + 32) << 32U;
+    return avx2_hits_mask32(*this, p) | avx2_hits_mask32(*this, p + 32) << 32U;
   }
   [[nodiscard]] TESSERA_AVX2 bool clear(const char *p) const {
     return avx2_clear(*this, p);
@@ -320,9 +327,6 @@ class Avx2Compare {
   }
 
  private:
-  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask32(const char *p) const {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(found(p)));
-  }
   __m256i delim_[kSize];  // NOLINT(modernize-avoid-c-arrays)
 };
 
@@ -377,7 +381,7 @@ class Avx2Candidates {
       : first_(load_twice(set.first_candidate.data())),
         second_(load_twice(set.second_candidate.data())) {}
   [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
-    return mask32(p) | mask32(p + 32) << 32U;
+    return avx2_hits_mask32(*this, p) | avx2_hits_mask32(*this, p + 32) << 32U;
   }
   [[nodiscard]] TESSERA_AVX2 bool clear(const char *p) const {
     return avx2_clear(*this, p);
@@ -395,9 +399,6 @@ class Avx2Candidates {
   }
 
  private:
-  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask32(const char *p) const {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(found(p)));
-  }
   __m256i first_;
   __m256i second_;
 };
