@@ -56,7 +56,9 @@ constexpr std::size_t kClearBytes = 256;
 // of `lower_half[l]` is set when byte 16h + l (h < 8) is a delimiter, bit
 // h - 8 of `upper_half[l]` when byte 16h + l (h >= 8) is, so that two table
 // look-ups by the low nibble, one chosen by the top bit, and a test of the
-// bit the high nibble names decide membership for any set.
+// bit the high nibble names decide membership for any set. The row classes
+// and the candidates of each low nibble (further down) serve the kernels for
+// sets of those shapes.
 struct DelimiterSet {
   explicit DelimiterSet(const std::string &tok) {
     for (const char c : tok) {
@@ -592,8 +594,8 @@ class FieldCollector {
   // long fields are copied while the scan has just brought them into the
   // first-level cache.
   static constexpr std::size_t kBatchBytes = 8192;
-  // Long fields are copied in pieces shorter than this: glibc copies 2112
-  // bytes and more with `rep movsb` where the processor reports fast short
+  // Long fields are copied in pieces of at most this many bytes: glibc copies
+  // 2112 bytes and more with `rep movsb` where the processor reports fast short
   // string moves, and on AMD Zen 3 that is slower than the vector loop that
   // shorter copies take.
   static constexpr std::size_t kPiece = 2048;
@@ -689,8 +691,8 @@ class FieldCollector {
     count_ = 0;
   }
 
-  // A long field is reserved exactly and appended in pieces shorter than
-  // kPiece.
+  // A long field is reserved exactly and appended in pieces of at most
+  // kPiece bytes.
   __attribute__((noinline)) void append_long(const Field &f) {
     std::string &s = out_->emplace_back();
     s.reserve(f.size);
