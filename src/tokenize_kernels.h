@@ -599,6 +599,9 @@ class FieldCollector {
   // string moves, and on AMD Zen 3 that is slower than the vector loop that
   // shorter copies take.
   static constexpr std::size_t kPiece = 2048;
+  // Fields of more than this many pieces are copied whole: a field of 16 MiB
+  // took a quarter longer in pieces than in one copy.
+  static constexpr std::size_t kPieces = 8;
 
   FieldCollector(const std::string &src, bool trim,
                  const std::string &null_subst, std::vector<std::string> *out)
@@ -682,7 +685,7 @@ class FieldCollector {
         // the text and its terminating NUL.
         out_->emplace_back(f.begin, 15);
         out_->back().resize(f.size);
-      } else if (f.size < kPiece) {
+      } else if (f.size < kPiece || f.size > kPieces * kPiece) {
         out_->emplace_back(f.begin, f.size);
       } else {
         append_long(f);
