@@ -369,6 +369,29 @@ TEST_P(TokenizePath, ShortFieldsAtTheEndOfTheTextKeepTheirLength) {
   }
 }
 
+// Long fields are copied in pieces of FieldCollector::kPiece bytes, up to
+// kPieces of them, and whole beyond: fields of those lengths and one byte
+// either side, each byte a letter that depends on its place in the text,
+// keep every byte in place.
+TEST_P(TokenizePath, LongFieldsKeepTheirBytesAroundThePieceLengths) {
+  constexpr std::size_t kPiece = FieldCollector::kPiece;
+  constexpr std::size_t kWhole = FieldCollector::kPieces * kPiece;
+  std::string src;
+  for (const std::size_t len :
+       {kPiece - 1, kPiece, kPiece + 1, 2 * kPiece - 1, 2 * kPiece,
+        2 * kPiece + 1, kWhole - 1, kWhole, kWhole + 1}) {
+    for (std::size_t i = 0; i < len; ++i) {
+      src += static_cast<char>('a' + src.size() * 7 % 26);
+    }
+    src += ';';
+  }
+  src += std::string(kPiece + 5, 'z');  // the last field too
+  for (const bool trim : {false, true}) {
+    ASSERT_EQ(split(src, ";", trim, "S"),
+              reference_tokenize(src, ";", trim, "S"));
+  }
+}
+
 // The reservation follows what the text holds, on every path.
 TEST_P(TokenizePath, CapacityStaysWithinTwiceTheFields) {
   const std::string head = [] {
