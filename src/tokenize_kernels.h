@@ -7,11 +7,13 @@
 // this machine would not pick is still caught.
 //
 // A kernel classifies 64 bytes at a time: `mask64(p)` reads exactly p[0..63]
-// and returns a word whose bit i is set when p[i] is a delimiter. Everything
-// above it (walking the bits, counting the fields ahead, building the
-// strings) is shared, so a kernel for another instruction set is a class with
-// that one method and a constructor from a DelimiterSet, and an entry point
-// that picks it by the size of the set.
+// and returns a word whose bit i is set when p[i] is a delimiter; `clear(p)`
+// reads exactly p[0..kClearBytes-1] and tells whether none of them is one,
+// which is how long runs without a delimiter are crossed. Everything above
+// them (walking the bits, counting the fields ahead, building the strings)
+// is shared, so a kernel for another instruction set is a class with those
+// two methods and a constructor from a DelimiterSet, and an entry point that
+// picks it by the shape of the set.
 //
 // A kernel's methods carry the target attribute of its instruction set; the
 // shared templates are always inlined into the entry point, which carries the
@@ -22,6 +24,7 @@
 #ifndef TESSERA_SRC_TOKENIZE_KERNELS_H_
 #define TESSERA_SRC_TOKENIZE_KERNELS_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -43,12 +46,19 @@
 
 namespace {
 
+// The span a kernel's `clear(p)` tests at once: long delimiter-free runs are
+// crossed this many bytes a step, with one test of the classifications taken
+// together instead of a mask per 64 bytes.
+constexpr std::size_t kClearBytes = 256;
+
 // The delimiter set in the forms the kernels want: a flag per byte value, the
 // distinct bytes in order of first appearance, and two nibble tables. Bit h
 // of `lower_half[l]` is set when byte 16h + l (h < 8) is a delimiter, bit
 // h - 8 of `upper_half[l]` when byte 16h + l (h >= 8) is, so that two table
 // look-ups by the low nibble, one chosen by the top bit, and a test of the
-// bit the high nibble names decide membership for any set.
+// bit the high nibble names decide membership for any set. The row classes
+// and the candidates of each low nibble (further down) serve the kernels for
+// sets of those shapes.
 struct DelimiterSet {
   explicit DelimiterSet(const std::string &tok) {
     for (const char c : tok) {
@@ -60,6 +70,20 @@ struct DelimiterSet {
       auto &half = high < 8 ? lower_half : upper_half;
       half[b & 15U] =
           static_cast<std::uint8_t>(half[b & 15U] | 1U << (high & 7U));
+    }
+    // The candidates of each low nibble: the first two delimiters that end
+    // in it. An unused place holds a byte that ends in another nibble, so
+    // that no byte ever equals the candidate its own low nibble picks.
+    std::array<int, 16> sharing = {};
+    for (unsigned low = 0; low < 16; ++low) {
+      first_candidate[low] = static_cast<std::uint8_t>(low ^ 1U);
+      second_candidate[low] = static_cast<std::uint8_t>(low ^ 1U);
+    }
+    for (int i = 0; i < distinct_count; ++i) {
+      const unsigned low = distinct[i] & 15U;
+      if (sharing[low] == 0) first_candidate[low] = distinct[i];
+      if (sharing[low] <= 1) second_candidate[low] = distinct[i];
+      candidates = std::max(candidates, ++sharing[low]);
     }
     // Rows of the byte table (one per high nibble) that hold the same low
     // nibbles share a class; with at most eight classes one bit each names
@@ -101,6 +125,10 @@ struct DelimiterSet {
   bool classes_fit = false;
   std::array<std::uint8_t, 16> high_class = {};
   std::array<std::uint8_t, 16> low_classes = {};
+  // The most delimiters that share a low nibble.
+  int candidates = 0;
+  std::array<std::uint8_t, 16> first_candidate = {};
+  std::array<std::uint8_t, 16> second_candidate = {};
 };
 
 // Any set on any processor: one table look-up per byte.
@@ -114,12 +142,45 @@ class TableKernel {
     }
     return mask;
   }
+  [[nodiscard]] bool clear(const char *p) const {
+    unsigned any = 0;
+    for (std::size_t i = 0; i < kClearBytes; ++i) {
+      any |= member_[static_cast<unsigned char>(p[i])];
+    }
+    return any == 0;
+  }
 
  private:
   const std::uint8_t *member_;
 };
 
 #if defined(__x86_64__)
+
+// Whether none of the kClearBytes bytes at `p` is a delimiter, for a kernel
+// whose `found(q)` is non-zero in exactly the delimiter bytes of the 16 bytes
+// at q. Two ORs run side by side and the loop is unrolled, so that the steps
+// wait neither on one chain nor on a taken branch each.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE bool sse_clear(const Kernel &kernel, const char *p) {
+  __m128i even = kernel.found(p);
+  __m128i odd = kernel.found(p + 16);
+#pragma GCC unroll 16
+  for (std::size_t i = 32; i < kClearBytes; i += 32) {
+    even = _mm_or_si128(even, kernel.found(p + i));
+    odd = _mm_or_si128(odd, kernel.found(p + i + 16));
+  }
+  const __m128i none =
+      _mm_cmpeq_epi8(_mm_or_si128(even, odd), _mm_setzero_si128());
+  return _mm_movemask_epi8(none) == 0xFFFF;
+}
+
+// The mask of the 16 bytes at `p` from the kernel's `found`.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE std::uint64_t sse_mask16(const Kernel &kernel,
+                                               const char *p) {
+  const __m128i outside = _mm_cmpeq_epi8(kernel.found(p), _mm_setzero_si128());
+  return ~static_cast<std::uint32_t>(_mm_movemask_epi8(outside)) & 0xFFFFU;
+}
 
 // kSize (1 to 4) distinct delimiters, one 16-byte compare per delimiter.
 // SSE2 is part of every x86-64 processor.
@@ -135,15 +196,20 @@ class Sse2Compare {
     return mask16(p) | mask16(p + 16) << 16U | mask16(p + 32) << 32U |
            mask16(p + 48) << 48U;
   }
-
- private:
-  [[nodiscard]] std::uint64_t mask16(const char *p) const {
+  [[nodiscard]] bool clear(const char *p) const { return sse_clear(*this, p); }
+  // All ones in the delimiter bytes of the 16 bytes at `p`.
+  [[nodiscard]] __m128i found(const char *p) const {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     __m128i hits = _mm_cmpeq_epi8(block, delim_[0]);
     for (int i = 1; i < kSize; ++i) {
       hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, delim_[i]));
     }
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+    return hits;
+  }
+
+ private:
+  [[nodiscard]] std::uint64_t mask16(const char *p) const {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(found(p)));
   }
   // A plain array: as a template argument __m128i would lose its vector
   // attributes.
@@ -160,15 +226,15 @@ class Ssse3Nibble {
         bit_(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64,
                            -128)) {}
   [[nodiscard]] TESSERA_SSSE3 std::uint64_t mask64(const char *p) const {
-    return mask16(p) | mask16(p + 16) << 16U | mask16(p + 32) << 32U |
-           mask16(p + 48) << 48U;
+    return sse_mask16(*this, p) | sse_mask16(*this, p + 16) << 16U |
+           sse_mask16(*this, p + 32) << 32U | sse_mask16(*this, p + 48) << 48U;
   }
-
- private:
-  TESSERA_SSSE3 static __m128i load(const void *p) {
-    return _mm_loadu_si128(static_cast<const __m128i *>(p));
+  [[nodiscard]] TESSERA_SSSE3 bool clear(const char *p) const {
+    return sse_clear(*this, p);
   }
-  [[nodiscard]] TESSERA_SSSE3 std::uint64_t mask16(const char *p) const {
+  // Non-zero in the delimiter bytes of the 16 bytes at `p`: the bit the high
+  // nibble names in the row the low nibble picks.
+  [[nodiscard]] TESSERA_SSSE3 __m128i found(const char *p) const {
     const __m128i block = load(p);
     // A shuffle yields zero where the index has its top bit set, so each
     // table answers only for its own half of the byte values.
@@ -177,14 +243,63 @@ class Ssse3Nibble {
         _mm_shuffle_epi8(upper_, _mm_xor_si128(block, _mm_set1_epi8(-128))));
     const __m128i high =
         _mm_and_si128(_mm_srli_epi16(block, 4), _mm_set1_epi8(15));
-    const __m128i bit = _mm_shuffle_epi8(bit_, high);
-    const __m128i hits = _mm_cmpeq_epi8(_mm_and_si128(row, bit), bit);
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+    return _mm_and_si128(row, _mm_shuffle_epi8(bit_, high));
+  }
+
+ private:
+  TESSERA_SSSE3 static __m128i load(const void *p) {
+    return _mm_loadu_si128(static_cast<const __m128i *>(p));
   }
   __m128i lower_;
   __m128i upper_;
   __m128i bit_;
 };
+
+// The 32 bytes at `p`, read once into a register. Left to itself the
+// compiler folds the load into each instruction that uses the block, so that
+// a kernel testing it twice or more reads it as many times, and reads are
+// what bound these loops.
+TESSERA_AVX2 TESSERA_ALWAYS_INLINE __m256i load_once(const char *p) {
+  __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  asm("" : "+x"(block));
+  return block;
+}
+
+// As sse_clear, for kernels whose `found` covers 32 bytes.
+template <class Kernel>
+TESSERA_AVX2 TESSERA_ALWAYS_INLINE bool avx2_clear(const Kernel &kernel,
+                                                   const char *p) {
+  __m256i even = kernel.found(p);
+  __m256i odd = kernel.found(p + 32);
+#pragma GCC unroll 8
+  for (std::size_t i = 64; i < kClearBytes; i += 64) {
+    // Each step taken in order: scheduled all at once its values outnumber
+    // the registers, and the spills cost more reads and writes than the
+    // processor's own reordering needs.
+    asm("" : "+x"(even), "+x"(odd));
+    even = _mm256_or_si256(even, kernel.found(p + i));
+    odd = _mm256_or_si256(odd, kernel.found(p + i + 32));
+  }
+  const __m256i any = _mm256_or_si256(even, odd);
+  return _mm256_testz_si256(any, any) != 0;
+}
+
+// The mask of the 32 bytes at `p` from the kernel's `found`.
+template <class Kernel>
+TESSERA_AVX2 TESSERA_ALWAYS_INLINE std::uint64_t avx2_mask32(
+    const Kernel &kernel, const char *p) {
+  const __m256i outside =
+      _mm256_cmpeq_epi8(kernel.found(p), _mm256_setzero_si256());
+  return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(outside)) &
+         0xFFFFFFFFU;
+}
+
+// The same for kernels whose `found` is all ones in the delimiter bytes.
+template <class Kernel>
+TESSERA_AVX2 TESSERA_ALWAYS_INLINE std::uint64_t avx2_hits_mask32(
+    const Kernel &kernel, const char *p) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(kernel.found(p)));
+}
 
 // kSize (1 to 3) distinct delimiters, one 32-byte compare per delimiter.
 template <int kSize>
@@ -196,19 +311,24 @@ class Avx2Compare {
     }
   }
   [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
-    return mask32(p) | mask32(p + 32) << 32U;
+    return avx2_hits_mask32(*this, p) | avx2_hits_mask32(*this, p + 32) << 32U;
   }
-
- private:
-  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask32(const char *p) const {
+  [[nodiscard]] TESSERA_AVX2 bool clear(const char *p) const {
+    return avx2_clear(*this, p);
+  }
+  // All ones in the delimiter bytes of the 32 bytes at `p`.
+  [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
     const __m256i block =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        kSize == 1 ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p))
+                   : load_once(p);
     __m256i hits = _mm256_cmpeq_epi8(block, delim_[0]);
     for (int i = 1; i < kSize; ++i) {
       hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(block, delim_[i]));
     }
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
+    return hits;
   }
+
+ private:
   __m256i delim_[kSize];  // NOLINT(modernize-avoid-c-arrays)
 };
 
@@ -230,26 +350,59 @@ class Avx2Nibble {
                               64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4,
                               8, 16, 32, 64, -128)) {}
   [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
-    return mask32(p) | mask32(p + 32) << 32U;
+    return avx2_mask32(*this, p) | avx2_mask32(*this, p + 32) << 32U;
   }
-
- private:
-  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask32(const char *p) const {
-    const __m256i block =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  [[nodiscard]] TESSERA_AVX2 bool clear(const char *p) const {
+    return avx2_clear(*this, p);
+  }
+  // Non-zero in the delimiter bytes of the 32 bytes at `p`.
+  [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
+    const __m256i block = load_once(p);
     const __m256i row = _mm256_or_si256(
         _mm256_shuffle_epi8(lower_, block),
         _mm256_shuffle_epi8(upper_,
                             _mm256_xor_si256(block, _mm256_set1_epi8(-128))));
     const __m256i high =
         _mm256_and_si256(_mm256_srli_epi16(block, 4), _mm256_set1_epi8(15));
-    const __m256i bit = _mm256_shuffle_epi8(bit_, high);
-    const __m256i hits = _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit);
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
+    return _mm256_and_si256(row, _mm256_shuffle_epi8(bit_, high));
   }
+
+ private:
   __m256i lower_;
   __m256i upper_;
   __m256i bit_;
+};
+
+// Sets in which at most kShared delimiters (1 or 2) end in each low nibble:
+// a byte is a delimiter when it equals one of the candidates its low nibble
+// picks, so one look-up and one compare per candidate table decide it.
+template <int kShared>
+class Avx2Candidates {
+ public:
+  TESSERA_AVX2 explicit Avx2Candidates(const DelimiterSet &set)
+      : first_(load_twice(set.first_candidate.data())),
+        second_(load_twice(set.second_candidate.data())) {}
+  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
+    return avx2_hits_mask32(*this, p) | avx2_hits_mask32(*this, p + 32) << 32U;
+  }
+  [[nodiscard]] TESSERA_AVX2 bool clear(const char *p) const {
+    return avx2_clear(*this, p);
+  }
+  // All ones in the delimiter bytes of the 32 bytes at `p`.
+  [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
+    const __m256i block = load_once(p);
+    const __m256i low = _mm256_and_si256(block, _mm256_set1_epi8(15));
+    __m256i hits = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(first_, low), block);
+    if (kShared == 2) {
+      hits = _mm256_or_si256(
+          hits, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(second_, low), block));
+    }
+    return hits;
+  }
+
+ private:
+  __m256i first_;
+  __m256i second_;
 };
 
 // Sets whose byte table has at most eight distinct rows (every set of up to
@@ -262,22 +415,23 @@ class Avx2Classes {
       : high_(load_twice(set.high_class.data())),
         low_(load_twice(set.low_classes.data())) {}
   [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
-    return mask32(p) | mask32(p + 32) << 32U;
+    return avx2_mask32(*this, p) | avx2_mask32(*this, p + 32) << 32U;
   }
-
- private:
-  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask32(const char *p) const {
-    const __m256i block =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  [[nodiscard]] TESSERA_AVX2 bool clear(const char *p) const {
+    return avx2_clear(*this, p);
+  }
+  // Non-zero in the delimiter bytes of the 32 bytes at `p`: the classes the
+  // byte's row and its low nibble have in common.
+  [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
+    const __m256i block = load_once(p);
     const __m256i nibble = _mm256_set1_epi8(15);
     const __m256i low = _mm256_and_si256(block, nibble);
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(block, 4), nibble);
-    const __m256i shared = _mm256_and_si256(_mm256_shuffle_epi8(low_, low),
-                                            _mm256_shuffle_epi8(high_, high));
-    const __m256i outside = _mm256_cmpeq_epi8(shared, _mm256_setzero_si256());
-    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(outside)) &
-           0xFFFFFFFFU;
+    return _mm256_and_si256(_mm256_shuffle_epi8(low_, low),
+                            _mm256_shuffle_epi8(high_, high));
   }
+
+ private:
   __m256i high_;
   __m256i low_;
 };
@@ -310,6 +464,21 @@ TESSERA_ALWAYS_INLINE std::uint64_t neon_mask64(const Kernel &kernel,
                      kernel.hits(vld1q_u8(u + 48)));
 }
 
+// Whether none of the kClearBytes bytes at `p` is a delimiter, by the
+// kernel's `hits`, two ORs side by side as on x86-64.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE bool neon_clear(const Kernel &kernel, const char *p) {
+  const auto *u = reinterpret_cast<const std::uint8_t *>(p);
+  uint8x16_t even = kernel.hits(vld1q_u8(u));
+  uint8x16_t odd = kernel.hits(vld1q_u8(u + 16));
+#pragma GCC unroll 16
+  for (std::size_t i = 32; i < kClearBytes; i += 32) {
+    even = vorrq_u8(even, kernel.hits(vld1q_u8(u + i)));
+    odd = vorrq_u8(odd, kernel.hits(vld1q_u8(u + i + 16)));
+  }
+  return vmaxvq_u8(vorrq_u8(even, odd)) == 0;
+}
+
 // kSize (1 to 4) distinct delimiters, one 16-byte compare per delimiter.
 // NEON is part of every aarch64 processor.
 template <int kSize>
@@ -321,6 +490,7 @@ class NeonCompare {
   [[nodiscard]] std::uint64_t mask64(const char *p) const {
     return neon_mask64(*this, p);
   }
+  [[nodiscard]] bool clear(const char *p) const { return neon_clear(*this, p); }
   [[nodiscard]] uint8x16_t hits(uint8x16_t block) const {
     uint8x16_t hits = vceqq_u8(block, delim_[0]);
     for (int i = 1; i < kSize; ++i) {
@@ -344,6 +514,7 @@ class NeonNibble {
   [[nodiscard]] std::uint64_t mask64(const char *p) const {
     return neon_mask64(*this, p);
   }
+  [[nodiscard]] bool clear(const char *p) const { return neon_clear(*this, p); }
   [[nodiscard]] uint8x16_t hits(uint8x16_t block) const {
     // The row's index is the low nibble, plus 16 for the upper half of the
     // byte values: the top bit moved down to bit 4.
@@ -423,6 +594,14 @@ class FieldCollector {
   // long fields are copied while the scan has just brought them into the
   // first-level cache.
   static constexpr std::size_t kBatchBytes = 8192;
+  // Long fields are copied in pieces of at most this many bytes: glibc copies
+  // 2112 bytes and more with `rep movsb` where the processor reports fast short
+  // string moves, and on AMD Zen 3 that is slower than the vector loop that
+  // shorter copies take.
+  static constexpr std::size_t kPiece = 2048;
+  // Fields of more than this many pieces are copied whole: a field of 16 MiB
+  // took a quarter longer in pieces than in one copy.
+  static constexpr std::size_t kPieces = 8;
 
   FieldCollector(const std::string &src, bool trim,
                  const std::string &null_subst, std::vector<std::string> *out)
@@ -462,8 +641,11 @@ class FieldCollector {
   [[nodiscard]] bool trim() const { return trim_; }
 
   // Moves the full batch into the result. Kept out of the scan loop, which
-  // then holds its state in registers.
-  __attribute__((noinline)) void flush() {
+  // then holds its state in registers. Everything it calls is inlined into
+  // it: left to the compiler's limits on the growth of this unit, building
+  // a short string became a call of its own as the scans grew, 70% slower
+  // on short fields.
+  __attribute__((noinline, flatten)) void flush() {
     const std::size_t needed = out_->size() + count_;
     if (needed > out_->capacity()) out_->reserve(2 * needed);
     move_pending();
@@ -472,8 +654,8 @@ class FieldCollector {
 
   // Ends the last field at the end of the text and moves every pending field
   // into the result, reserving no more than it then holds. There is room for
-  // it: a full batch is always flushed.
-  void finish() {
+  // it: a full batch is always flushed. Flattened as flush() is.
+  __attribute__((flatten)) void finish() {
     if (text_end_ != field_begin_ || !trim_) {
       pending_[count_].begin = field_begin_;
       pending_[count_].size =
@@ -503,11 +685,23 @@ class FieldCollector {
         // the text and its terminating NUL.
         out_->emplace_back(f.begin, 15);
         out_->back().resize(f.size);
-      } else {
+      } else if (f.size < kPiece || f.size > kPieces * kPiece) {
         out_->emplace_back(f.begin, f.size);
+      } else {
+        append_long(f);
       }
     }
     count_ = 0;
+  }
+
+  // A long field is reserved exactly and appended in pieces of at most
+  // kPiece bytes.
+  __attribute__((noinline)) void append_long(const Field &f) {
+    std::string &s = out_->emplace_back();
+    s.reserve(f.size);
+    for (std::size_t done = 0; done < f.size; done += kPiece) {
+      s.append(f.begin + done, std::min(kPiece, f.size - done));
+    }
   }
 
   const char *const text_end_;
@@ -552,7 +746,18 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
   const char *p = src.data();
   const char *const end = p + src.size();
   for (; end - p >= 64; p += 64) {
-    end_fields(kernel, p, kernel.mask64(p), fields);
+    const std::uint64_t mask = kernel.mask64(p);
+    if (mask != 0) {
+      end_fields(kernel, p, mask, fields);
+      continue;
+    }
+    // A field has just run through 64 bytes: the rest of it is crossed
+    // kClearBytes a step while no delimiter is in sight, and the step that
+    // holds one is scanned 64 bytes at a time.
+    while (static_cast<std::size_t>(end - p) >= 64 + kClearBytes &&
+           kernel.clear(p + 64)) {
+      p += kClearBytes;
+    }
   }
   if (p != end) {
     end_fields(kernel, p,
@@ -627,6 +832,12 @@ TESSERA_AVX2 inline void split_avx2(const std::string &src,
     case 3:
       return split_with(Avx2Compare<3>(set), src, trim, null_subst, out);
     default:
+      if (set.candidates == 1) {
+        return split_with(Avx2Candidates<1>(set), src, trim, null_subst, out);
+      }
+      if (set.candidates == 2) {
+        return split_with(Avx2Candidates<2>(set), src, trim, null_subst, out);
+      }
       if (set.classes_fit) {
         return split_with(Avx2Classes(set), src, trim, null_subst, out);
       }

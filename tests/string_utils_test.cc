@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tokenize_kernels.h"
@@ -277,21 +279,74 @@ TEST_P(TokenizePath, MatchesPlainModelOnRandomTexts) {
   }
 }
 
-// One delimiter at every position of texts of two blocks and a tail, with a
-// set for each kind of kernel: one byte, a few table rows, and rows too many
-// and too different for the classes.
+// A set for each kind of kernel, every one holding ';' and not 'x': one,
+// three and four bytes (compares); delimiters of distinct low nibbles; two
+// sharing a low nibble; five sharing one (a single class of rows); and rows
+// too many and too different for the classes.
+std::vector<std::string> kernel_sets() {
+  std::string wide;
+  for (unsigned high = 0; high < 16; ++high) {
+    for (unsigned step = 0; step < 3; ++step) {
+      const auto b = static_cast<char>(high << 4U | ((high + step) & 15U));
+      if (b != 'x') wide += b;
+    }
+  }
+  wide += ';';
+  return {";",      ",;|",
+          ",;|\t",  std::string("\0\x11\x22\x33\x44\x55\x66\x77\x88;", 10),
+          ",;:|!?", ",<L\\|;",
+          wide};
+}
+
+// `len` bytes of 'x' with a ';' at each of `cuts` (ascending), and the fields
+// that gives with empty ones as "S".
+std::pair<std::string, Fields> cut_text(std::size_t len,
+                                        const std::vector<std::size_t> &cuts) {
+  std::string src(len, 'x');
+  Fields want;
+  std::size_t start = 0;
+  for (const std::size_t cut : cuts) {
+    src[cut] = ';';
+    want.push_back(cut == start ? "S" : src.substr(start, cut - start));
+    start = cut + 1;
+  }
+  want.push_back(start == len ? "S" : src.substr(start));
+  return {src, want};
+}
+
+// One delimiter at every position of texts up to a block and a tail, and of
+// two blocks and a tail.
 TEST_P(TokenizePath, CutsAtEveryPositionOfShortTexts) {
-  for (const std::string &tok :
-       {std::string(";"), std::string(",;:|!?"),
-        std::string("\0\x11\x22\x33\x44\x55\x66\x77\x88;", 10)}) {
-    for (std::size_t len = 1; len <= 130; ++len) {
+  for (const std::string &tok : kernel_sets()) {
+    for (std::size_t len = 1; len <= 130; len += len == 72 ? 48 : 1) {
       for (std::size_t pos = 0; pos < len; ++pos) {
-        std::string src(len, 'x');
-        src[pos] = ';';
-        const Fields want{pos == 0 ? "S" : src.substr(0, pos),
-                          pos + 1 == len ? "S" : src.substr(pos + 1)};
+        const auto [src, want] = cut_text(len, {pos});
         ASSERT_EQ(split(src, tok, false, "S"), want)
             << "set \"" << tok << "\" len " << len << " pos " << pos;
+      }
+    }
+  }
+}
+
+// Long runs without a delimiter are crossed kClearBytes at a time once a
+// block of 64 has none: one delimiter, and two at distances around a block
+// and a step, at every position of texts several steps long, so that runs
+// end at every byte of a step, just before and after the point where the
+// steps begin, and in the tail where no whole step is left.
+TEST_P(TokenizePath, CutsLongRunsAtEveryPosition) {
+  const std::size_t len = 64 + 2 * kClearBytes + 37;
+  const std::size_t gaps[] = {
+      1, 63, 64, 65, 127, 128, kClearBytes, kClearBytes + 1, kClearBytes + 64};
+  for (const std::string &tok : kernel_sets()) {
+    for (std::size_t pos = 0; pos < len; ++pos) {
+      const auto [src, want] = cut_text(len, {pos});
+      ASSERT_EQ(split(src, tok, false, "S"), want)
+          << "set \"" << tok << "\" pos " << pos;
+      for (const std::size_t gap : gaps) {
+        if (pos + gap >= len || pos % 8 != 0) continue;
+        const auto [src2, want2] = cut_text(len, {pos, pos + gap});
+        ASSERT_EQ(split(src2, tok, false, "S"), want2)
+            << "set \"" << tok << "\" pos " << pos << " gap " << gap;
       }
     }
   }
@@ -311,6 +366,29 @@ TEST_P(TokenizePath, ShortFieldsAtTheEndOfTheTextKeepTheirLength) {
                 reference_tokenize(src, ",", trim, "S"))
           << "len " << len;
     }
+  }
+}
+
+// Long fields are copied in pieces of FieldCollector::kPiece bytes, up to
+// kPieces of them, and whole beyond: fields of those lengths and one byte
+// either side, each byte a letter that depends on its place in the text,
+// keep every byte in place.
+TEST_P(TokenizePath, LongFieldsKeepTheirBytesAroundThePieceLengths) {
+  constexpr std::size_t kPiece = FieldCollector::kPiece;
+  constexpr std::size_t kWhole = FieldCollector::kPieces * kPiece;
+  std::string src;
+  for (const std::size_t len :
+       {kPiece - 1, kPiece, kPiece + 1, 2 * kPiece - 1, 2 * kPiece,
+        2 * kPiece + 1, kWhole - 1, kWhole, kWhole + 1}) {
+    for (std::size_t i = 0; i < len; ++i) {
+      src += static_cast<char>('a' + src.size() * 7 % 26);
+    }
+    src += ';';
+  }
+  src += std::string(kPiece + 5, 'z');  // the last field too
+  for (const bool trim : {false, true}) {
+    ASSERT_EQ(split(src, ";", trim, "S"),
+              reference_tokenize(src, ";", trim, "S"));
   }
 }
 
@@ -336,12 +414,16 @@ TEST_P(TokenizePath, CapacityStaysWithinTwiceTheFields) {
   }
 }
 
-// Each kernel's mask against the one-byte-at-a-time table, for blocks that
-// together hold every byte value, at sets of every size.
-// With `only_classes`, sets whose rows do not fit the classes are passed by,
-// and the sets that fit must be neither none nor all.
+// Each kernel's mask and its test of a whole step against the
+// one-byte-at-a-time table, at sets of every size: for blocks that together
+// hold every byte value, and for a step of bytes outside the set with one
+// delimiter put at each of its places in turn. Sets that `fits` refuses are
+// passed by; when it refuses some, it must accept neither none nor all.
+using SetFilter = bool (*)(const DelimiterSet &);
+bool any_set(const DelimiterSet & /*set*/) { return true; }
+
 template <class Kernel>
-void expect_kernel_matches_table(const char *name, bool only_classes = false) {
+void expect_kernel_matches_table(const char *name, SetFilter fits = any_set) {
   std::mt19937 rng(99);
   std::string bytes(256, '\0');
   for (int b = 0; b < 256; ++b) bytes[b] = static_cast<char>(b);
@@ -349,12 +431,19 @@ void expect_kernel_matches_table(const char *name, bool only_classes = false) {
   for (std::size_t size = 1; size <= 256; ++size) {
     std::string tok = random_set(size, rng);
     // Every fourth set is one of few rows: the high nibbles of a random set
-    // are folded onto three.
+    // are folded onto three. Every fourth other one keeps only its first
+    // byte of each low nibble, or its first two.
     if (size % 4 == 0) {
       for (char &c : tok) c = static_cast<char>((c & 0x0F) | (c & 0x30));
+    } else if (size % 4 != 2) {
+      std::array<int, 16> seen = {};
+      const int keep = size % 4 == 1 ? 1 : 2;
+      tok.erase(std::remove_if(tok.begin(), tok.end(),
+                               [&](char c) { return ++seen[c & 0x0F] > keep; }),
+                tok.end());
     }
     const DelimiterSet set(tok);
-    if (only_classes && !set.classes_fit) continue;
+    if (!fits(set)) continue;
     ++fitting;
     const Kernel kernel(set);
     const TableKernel table(set);
@@ -364,11 +453,31 @@ void expect_kernel_matches_table(const char *name, bool only_classes = false) {
       ASSERT_EQ(kernel.mask64(p), table.mask64(p))
           << name << " set size " << size << " block " << block;
     }
+    if (set.distinct_count == 256) continue;
+    std::string step(kClearBytes, '\0');
+    for (std::size_t i = 0; i < kClearBytes; ++i) {
+      do {
+        step[i] = static_cast<char>(rng());
+      } while (set.member[static_cast<unsigned char>(step[i])] != 0);
+    }
+    ASSERT_TRUE(kernel.clear(step.data())) << name << " set size " << size;
+    // Every place for one set in sixteen, a spread of places for the others.
+    const std::size_t places = size % 16 == 1 ? 1 : 29;
+    for (std::size_t at = 0; at < kClearBytes; at += places) {
+      std::string marked = step;
+      marked[at] = static_cast<char>(set.distinct[at % set.distinct_count]);
+      ASSERT_FALSE(kernel.clear(marked.data()))
+          << name << " set size " << size << " at " << at;
+    }
   }
-  if (only_classes) {
+  if (fits != any_set) {
     EXPECT_GT(fitting, 8) << name;
     EXPECT_LT(fitting, 256) << name;
   }
+}
+
+TEST(TokenizeKernel, TableMatchesItselfAndTestsWholeSteps) {
+  expect_kernel_matches_table<TableKernel>("table");
 }
 
 TEST(TokenizeKernel, TableMarksExactlyTheMembers) {
@@ -390,10 +499,19 @@ TEST(TokenizeKernel, NibbleTablesMatchTheTableForAnySet) {
   if (runs_ssse3(cpu)) expect_kernel_matches_table<Ssse3Nibble>("ssse3 nibble");
   if (runs_avx2(cpu)) {
     expect_kernel_matches_table<Avx2Nibble>("avx2 nibble");
-    expect_kernel_matches_table<Avx2Classes>("avx2 classes", true);
+    expect_kernel_matches_table<Avx2Classes>(
+        "avx2 classes",
+        [](const DelimiterSet &set) { return set.classes_fit; });
+    expect_kernel_matches_table<Avx2Candidates<1>>(
+        "avx2 one candidate",
+        [](const DelimiterSet &set) { return set.candidates == 1; });
+    expect_kernel_matches_table<Avx2Candidates<2>>(
+        "avx2 two candidates",
+        [](const DelimiterSet &set) { return set.candidates <= 2; });
   }
   if (!runs_ssse3(cpu)) GTEST_SKIP() << "no SSSE3";
 }
+
 #endif
 
 #if defined(__aarch64__)
