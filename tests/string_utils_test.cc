@@ -314,11 +314,10 @@ std::pair<std::string, Fields> cut_text(std::size_t len,
   return {src, want};
 }
 
-// One delimiter at every position of texts up to a block and a tail, and of
-// two blocks and a tail.
+// One delimiter at every position of texts of up to two blocks and a tail.
 TEST_P(TokenizePath, CutsAtEveryPositionOfShortTexts) {
   for (const std::string &tok : kernel_sets()) {
-    for (std::size_t len = 1; len <= 130; len += len == 72 ? 48 : 1) {
+    for (std::size_t len = 1; len <= 130; ++len) {
       for (std::size_t pos = 0; pos < len; ++pos) {
         const auto [src, want] = cut_text(len, {pos});
         ASSERT_EQ(split(src, tok, false, "S"), want)
