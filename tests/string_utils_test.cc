@@ -475,7 +475,9 @@ void expect_kernel_matches_table(const char *name, SetFilter fits = any_set) {
   }
 }
 
-TEST(TokenizeKernel, TableMatchesItselfAndTestsWholeSteps) {
+// The table is the reference of the mask comparison, so only its test of a
+// whole step is checked here: against the set's members directly.
+TEST(TokenizeKernel, TableTestsWholeSteps) {
   expect_kernel_matches_table<TableKernel>("table");
 }
 
