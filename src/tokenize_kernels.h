@@ -84,6 +84,12 @@ struct DelimiterSet {
       if (sharing[low] == 0) first_candidate[low] = distinct[i];
       if (sharing[low] <= 1) second_candidate[low] = distinct[i];
       candidates = std::max(candidates, ++sharing[low]);
+      seven_bit = seven_bit && distinct[i] < 0x80;
+    }
+    for (unsigned low = 0; low < 16; ++low) {
+      if (sharing[low] < 2) continue;
+      ++shared_nibbles;
+      shared_second = second_candidate[low];
     }
     // Rows of the byte table (one per high nibble) that hold the same low
     // nibbles share a class; with at most eight classes one bit each names
@@ -125,10 +131,15 @@ struct DelimiterSet {
   bool classes_fit = false;
   std::array<std::uint8_t, 16> high_class = {};
   std::array<std::uint8_t, 16> low_classes = {};
-  // The most delimiters that share a low nibble.
+  // The most delimiters that share a low nibble, how many low nibbles are
+  // shared, and the second candidate of the last of them.
   int candidates = 0;
+  int shared_nibbles = 0;
+  std::uint8_t shared_second = 0;
   std::array<std::uint8_t, 16> first_candidate = {};
   std::array<std::uint8_t, 16> second_candidate = {};
+  // Whether no delimiter is 0x80 or above.
+  bool seven_bit = true;
 };
 
 // Any set on any processor: one table look-up per byte.
@@ -373,10 +384,18 @@ class Avx2Nibble {
   __m256i bit_;
 };
 
+// The index of a candidates look-up: the low nibble. For a seven-bit set the
+// byte itself serves, one operation fewer: the shuffle gives zero for a byte
+// of 0x80 or above, and zero equals no such byte.
+template <bool kSevenBit>
+TESSERA_AVX2 TESSERA_ALWAYS_INLINE __m256i candidate_index(__m256i block) {
+  return kSevenBit ? block : _mm256_and_si256(block, _mm256_set1_epi8(15));
+}
+
 // Sets in which at most kShared delimiters (1 or 2) end in each low nibble:
 // a byte is a delimiter when it equals one of the candidates its low nibble
 // picks, so one look-up and one compare per candidate table decide it.
-template <int kShared>
+template <int kShared, bool kSevenBit = false>
 class Avx2Candidates {
  public:
   TESSERA_AVX2 explicit Avx2Candidates(const DelimiterSet &set)
@@ -391,13 +410,42 @@ class Avx2Candidates {
   // All ones in the delimiter bytes of the 32 bytes at `p`.
   [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
     const __m256i block = load_once(p);
-    const __m256i low = _mm256_and_si256(block, _mm256_set1_epi8(15));
+    const __m256i low = candidate_index<kSevenBit>(block);
     __m256i hits = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(first_, low), block);
     if (kShared == 2) {
       hits = _mm256_or_si256(
           hits, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(second_, low), block));
     }
     return hits;
+  }
+
+ private:
+  __m256i first_;
+  __m256i second_;
+};
+
+// Sets in which one low nibble holds two delimiters and every other at most
+// one (",;|\t", " \t,;|:"): the first candidates, and a compare with the one
+// second candidate, a look-up fewer than two tables.
+template <bool kSevenBit>
+class Avx2CandidatesPlusOne {
+ public:
+  TESSERA_AVX2 explicit Avx2CandidatesPlusOne(const DelimiterSet &set)
+      : first_(load_twice(set.first_candidate.data())),
+        second_(_mm256_set1_epi8(static_cast<char>(set.shared_second))) {}
+  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
+    return avx2_hits_mask32(*this, p) | avx2_hits_mask32(*this, p + 32) << 32U;
+  }
+  [[nodiscard]] TESSERA_AVX2 bool clear(const char *p) const {
+    return avx2_clear(*this, p);
+  }
+  // All ones in the delimiter bytes of the 32 bytes at `p`.
+  [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
+    const __m256i block = load_once(p);
+    const __m256i first =
+        _mm256_shuffle_epi8(first_, candidate_index<kSevenBit>(block));
+    return _mm256_or_si256(_mm256_cmpeq_epi8(first, block),
+                           _mm256_cmpeq_epi8(second_, block));
   }
 
  private:
@@ -835,8 +883,17 @@ TESSERA_AVX2 inline void split_avx2(const std::string &src,
       if (set.candidates == 1) {
         return split_with(Avx2Candidates<1>(set), src, trim, null_subst, out);
       }
+      if (set.candidates == 2 && set.shared_nibbles == 1) {
+        return set.seven_bit ? split_with(Avx2CandidatesPlusOne<true>(set), src,
+                                          trim, null_subst, out)
+                             : split_with(Avx2CandidatesPlusOne<false>(set),
+                                          src, trim, null_subst, out);
+      }
       if (set.candidates == 2) {
-        return split_with(Avx2Candidates<2>(set), src, trim, null_subst, out);
+        return set.seven_bit ? split_with(Avx2Candidates<2, true>(set), src,
+                                          trim, null_subst, out)
+                             : split_with(Avx2Candidates<2>(set), src, trim,
+                                          null_subst, out);
       }
       if (set.classes_fit) {
         return split_with(Avx2Classes(set), src, trim, null_subst, out);

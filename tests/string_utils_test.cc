@@ -281,8 +281,9 @@ TEST_P(TokenizePath, MatchesPlainModelOnRandomTexts) {
 
 // A set for each kind of kernel, every one holding ';' and not 'x': one,
 // three and four bytes (compares); delimiters of distinct low nibbles; two
-// sharing a low nibble; five sharing one (a single class of rows); and rows
-// too many and too different for the classes.
+// sharing one low nibble, of seven bits and not; two sharing each of two
+// nibbles, of seven bits and not; five sharing one (a single class of rows);
+// and rows too many and too different for the classes.
 std::vector<std::string> kernel_sets() {
   std::string wide;
   for (unsigned high = 0; high < 16; ++high) {
@@ -292,10 +293,11 @@ std::vector<std::string> kernel_sets() {
     }
   }
   wide += ';';
-  return {";",      ",;|",
-          ",;|\t",  std::string("\0\x11\x22\x33\x44\x55\x66\x77\x88;", 10),
-          ",;:|!?", ",<L\\|;",
-          wide};
+  return {";",       ",;|",
+          ",;|\t",   std::string("\0\x11\x22\x33\x44\x55\x66\x77\x88;", 10),
+          ",;:|!?",  ",;|\x80",
+          ",|;{",    ",|;\xBB",
+          ",<L\\|;", wide};
 }
 
 // `len` bytes of 'x' with a ';' at each of `cuts` (ascending), and the fields
@@ -431,7 +433,9 @@ void expect_kernel_matches_table(const char *name, SetFilter fits = any_set) {
     std::string tok = random_set(size, rng);
     // Every fourth set is one of few rows: the high nibbles of a random set
     // are folded onto three. Every fourth other one keeps only its first
-    // byte of each low nibble, or its first two.
+    // byte of each low nibble, or its first two; of those with one, every
+    // other one gets a second byte in the nibble of its first. Every third
+    // set is folded onto seven bits.
     if (size % 4 == 0) {
       for (char &c : tok) c = static_cast<char>((c & 0x0F) | (c & 0x30));
     } else if (size % 4 != 2) {
@@ -440,6 +444,10 @@ void expect_kernel_matches_table(const char *name, SetFilter fits = any_set) {
       tok.erase(std::remove_if(tok.begin(), tok.end(),
                                [&](char c) { return ++seen[c & 0x0F] > keep; }),
                 tok.end());
+      if (size % 8 == 5) tok += static_cast<char>(tok[0] ^ 0x40);
+    }
+    if (size % 3 == 0) {
+      for (char &c : tok) c = static_cast<char>(c & 0x7F);
     }
     const DelimiterSet set(tok);
     if (!fits(set)) continue;
@@ -509,6 +517,19 @@ TEST(TokenizeKernel, NibbleTablesMatchTheTableForAnySet) {
     expect_kernel_matches_table<Avx2Candidates<2>>(
         "avx2 two candidates",
         [](const DelimiterSet &set) { return set.candidates <= 2; });
+    expect_kernel_matches_table<Avx2Candidates<2, true>>(
+        "avx2 two seven-bit candidates", [](const DelimiterSet &set) {
+          return set.candidates <= 2 && set.seven_bit;
+        });
+    expect_kernel_matches_table<Avx2CandidatesPlusOne<false>>(
+        "avx2 candidates and one more", [](const DelimiterSet &set) {
+          return set.candidates == 2 && set.shared_nibbles == 1;
+        });
+    expect_kernel_matches_table<Avx2CandidatesPlusOne<true>>(
+        "avx2 seven-bit candidates and one more", [](const DelimiterSet &set) {
+          return set.candidates == 2 && set.shared_nibbles == 1 &&
+                 set.seven_bit;
+        });
   }
   if (!runs_ssse3(cpu)) GTEST_SKIP() << "no SSSE3";
 }
