@@ -56,9 +56,9 @@ constexpr std::size_t kClearBytes = 256;
 // of `lower_half[l]` is set when byte 16h + l (h < 8) is a delimiter, bit
 // h - 8 of `upper_half[l]` when byte 16h + l (h >= 8) is, so that two table
 // look-ups by the low nibble, one chosen by the top bit, and a test of the
-// bit the high nibble names decide membership for any set. The row classes
-// and the candidates of each low nibble (further down) serve the kernels for
-// sets of those shapes.
+// bit the high nibble names decide membership for any set. The row classes,
+// the candidates of each low nibble and the runs of consecutive delimiters
+// (further down) serve the kernels for sets of those shapes.
 struct DelimiterSet {
   explicit DelimiterSet(const std::string &tok) {
     for (const char c : tok) {
@@ -90,6 +90,29 @@ struct DelimiterSet {
       if (sharing[low] < 2) continue;
       ++shared_nibbles;
       shared_second = second_candidate[low];
+    }
+    // The runs of consecutive delimiter values, counted around from 0xFF to
+    // 0: lone bytes and longer runs, the first two of each kind kept.
+    if (distinct_count < 256) {
+      unsigned start = 0;
+      while (member[start] != 0) ++start;  // a run never starts here
+      for (unsigned i = 1; i <= 256; ++i) {
+        const unsigned b = (start + i) & 255U;
+        if (member[b] == 0 || member[(b - 1) & 255U] != 0) continue;
+        unsigned size = 1;
+        while (member[(b + size) & 255U] != 0) ++size;
+        if (size == 1) {
+          if (lone_runs < 2)
+            lone_bytes[lone_runs] = static_cast<std::uint8_t>(b);
+          ++lone_runs;
+        } else {
+          if (long_runs < 2) {
+            long_firsts[long_runs] = static_cast<std::uint8_t>(b);
+            long_sizes[long_runs] = static_cast<std::uint8_t>(size);
+          }
+          ++long_runs;
+        }
+      }
     }
     // Rows of the byte table (one per high nibble) that hold the same low
     // nibbles share a class; with at most eight classes one bit each names
@@ -140,6 +163,13 @@ struct DelimiterSet {
   std::array<std::uint8_t, 16> second_candidate = {};
   // Whether no delimiter is 0x80 or above.
   bool seven_bit = true;
+  // The runs of consecutive delimiters, modulo 256, of one byte and longer;
+  // none for a set of all 256.
+  int lone_runs = 0;
+  int long_runs = 0;
+  std::array<std::uint8_t, 2> lone_bytes = {};
+  std::array<std::uint8_t, 2> long_firsts = {};
+  std::array<std::uint8_t, 2> long_sizes = {};
 };
 
 // Any set on any processor: one table look-up per byte.
@@ -482,6 +512,59 @@ class Avx2Classes {
  private:
   __m256i high_;
   __m256i low_;
+};
+
+// Sets made of kLone lone bytes and kLong runs of consecutive values (a
+// range of control characters, of bytes from 0x80 up): a compare per lone
+// byte, and per run an addition that moves its first value to -128 and a
+// signed compare with -128 plus its size. One run of any length takes two
+// operations per 32 bytes, fewer than any table.
+template <int kLone, int kLong>
+class Avx2Runs {
+ public:
+  TESSERA_AVX2 explicit Avx2Runs(const DelimiterSet &set) {
+    for (int i = 0; i < kLone; ++i) {
+      lone_[i] = _mm256_set1_epi8(static_cast<char>(set.lone_bytes[i]));
+    }
+    for (int i = 0; i < kLong; ++i) {
+      shift_[i] =
+          _mm256_set1_epi8(static_cast<char>(0x80 - set.long_firsts[i]));
+      bound_[i] = _mm256_set1_epi8(static_cast<char>(0x80 + set.long_sizes[i]));
+    }
+  }
+  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
+    return avx2_hits_mask32(*this, p) | avx2_hits_mask32(*this, p + 32) << 32U;
+  }
+  [[nodiscard]] TESSERA_AVX2 bool clear(const char *p) const {
+    return avx2_clear(*this, p);
+  }
+  // All ones in the delimiter bytes of the 32 bytes at `p`.
+  [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
+    const __m256i block = load_once(p);
+    __m256i hits = run_hits(block, 0);
+    for (int i = 1; i < kLong; ++i) {
+      hits = _mm256_or_si256(hits, run_hits(block, i));
+    }
+    for (int i = 0; i < kLone; ++i) {
+      hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(block, lone_[i]));
+    }
+    return hits;
+  }
+
+  // Whether the kernel classifies `set` exactly.
+  static bool fits(const DelimiterSet &set) {
+    return set.lone_runs == kLone && set.long_runs == kLong;
+  }
+
+ private:
+  static_assert(kLong >= 1 && kLong <= 2 && kLone <= 2, "one or two runs");
+  [[nodiscard]] TESSERA_AVX2 __m256i run_hits(__m256i block, int i) const {
+    return _mm256_cmpgt_epi8(bound_[i], _mm256_add_epi8(block, shift_[i]));
+  }
+
+  __m256i lone_[std::max(kLone, 1)];  // NOLINT(modernize-avoid-c-arrays)
+  __m256i shift_[kLong];              // NOLINT(modernize-avoid-c-arrays)
+  __m256i bound_[kLong];              // NOLINT(modernize-avoid-c-arrays)
 };
 
 #endif  // defined(__x86_64__)
@@ -880,14 +963,25 @@ TESSERA_AVX2 inline void split_avx2(const std::string &src,
     case 3:
       return split_with(Avx2Compare<3>(set), src, trim, null_subst, out);
     default:
+      // In order of the operations each takes per 32 bytes: 2, 3, 4, 4-5,
+      // 5, 5-6, 6 and 8.
+      if (Avx2Runs<0, 1>::fits(set)) {
+        return split_with(Avx2Runs<0, 1>(set), src, trim, null_subst, out);
+      }
       if (set.candidates == 1) {
         return split_with(Avx2Candidates<1>(set), src, trim, null_subst, out);
+      }
+      if (Avx2Runs<1, 1>::fits(set)) {
+        return split_with(Avx2Runs<1, 1>(set), src, trim, null_subst, out);
       }
       if (set.candidates == 2 && set.shared_nibbles == 1) {
         return set.seven_bit ? split_with(Avx2CandidatesPlusOne<true>(set), src,
                                           trim, null_subst, out)
                              : split_with(Avx2CandidatesPlusOne<false>(set),
                                           src, trim, null_subst, out);
+      }
+      if (Avx2Runs<0, 2>::fits(set)) {
+        return split_with(Avx2Runs<0, 2>(set), src, trim, null_subst, out);
       }
       if (set.candidates == 2) {
         return set.seven_bit ? split_with(Avx2Candidates<2, true>(set), src,

@@ -283,8 +283,12 @@ TEST_P(TokenizePath, MatchesPlainModelOnRandomTexts) {
 // three and four bytes (compares); delimiters of distinct low nibbles; two
 // sharing one low nibble, of seven bits and not; two sharing each of two
 // nibbles, of seven bits and not; five sharing one (a single class of rows);
-// and rows too many and too different for the classes.
+// runs of consecutive values: one, one with a lone byte (the run across 0xFF
+// and 0), two; and rows too many and too different for the classes.
 std::vector<std::string> kernel_sets() {
+  std::string two_runs;
+  for (int b = 0x20; b <= 0x3B; ++b) two_runs += static_cast<char>(b);
+  for (int b = 0x80; b <= 0x8F; ++b) two_runs += static_cast<char>(b);
   std::string wide;
   for (unsigned high = 0; high < 16; ++high) {
     for (unsigned step = 0; step < 3; ++step) {
@@ -293,11 +297,19 @@ std::vector<std::string> kernel_sets() {
     }
   }
   wide += ';';
-  return {";",       ",;|",
-          ",;|\t",   std::string("\0\x11\x22\x33\x44\x55\x66\x77\x88;", 10),
-          ",;:|!?",  ",;|\x80",
-          ",|;{",    ",|;\xBB",
-          ",<L\\|;", wide};
+  return {";",
+          ",;|",
+          ",;|\t",
+          std::string("\0\x11\x22\x33\x44\x55\x66\x77\x88;", 10),
+          ",;:|!?",
+          ",;|\x80",
+          ",|;{",
+          ",|;\xBB",
+          ",<L\\|;",
+          "789:;<",
+          std::string("\xFB\xFC\xFD\xFE\xFF\0\x01;", 8),
+          two_runs,
+          wide};
 }
 
 // `len` bytes of 'x' with a ';' at each of `cuts` (ascending), and the fields
@@ -449,6 +461,23 @@ void expect_kernel_matches_table(const char *name, SetFilter fits = any_set) {
     if (size % 3 == 0) {
       for (char &c : tok) c = static_cast<char>(c & 0x7F);
     }
+    // Every fifth set becomes runs of consecutive values from random starts:
+    // one run, one and a lone byte, or two.
+    if (size % 5 == 2) {
+      tok.clear();
+      const unsigned shape = size / 5 % 3;
+      const unsigned start = rng() % 256;
+      for (unsigned i = 0; i < 2 + size / 3; ++i) {
+        tok += static_cast<char>(start + i);
+      }
+      const unsigned other = start + 3 + size / 3 + rng() % 64;
+      if (shape == 1) tok += static_cast<char>(other);
+      if (shape == 2) {
+        for (unsigned i = 0; i < 2 + size % 7; ++i) {
+          tok += static_cast<char>(other + i);
+        }
+      }
+    }
     const DelimiterSet set(tok);
     if (!fits(set)) continue;
     ++fitting;
@@ -530,6 +559,12 @@ TEST(TokenizeKernel, NibbleTablesMatchTheTableForAnySet) {
           return set.candidates == 2 && set.shared_nibbles == 1 &&
                  set.seven_bit;
         });
+    expect_kernel_matches_table<Avx2Runs<0, 1>>("avx2 one run",
+                                                Avx2Runs<0, 1>::fits);
+    expect_kernel_matches_table<Avx2Runs<1, 1>>("avx2 run and lone byte",
+                                                Avx2Runs<1, 1>::fits);
+    expect_kernel_matches_table<Avx2Runs<0, 2>>("avx2 two runs",
+                                                Avx2Runs<0, 2>::fits);
   }
   if (!runs_ssse3(cpu)) GTEST_SKIP() << "no SSSE3";
 }
