@@ -143,13 +143,14 @@ SHAPES = [("short_0_12", "fields of 0-12 bytes", 0.9, 1.5),
           ("fields_64", "fields of 48-80 bytes", 0.8, 1.1),
           ("lines_2k_4k", "lines of 2-4 KiB", 0.75, 1.0),
           ("changing", "changing density", None, None)]
-SET_SIZES = [1, 2, 4, 6, 16, 64]
+SET_SIZES = ["1", "2", "4", "6", "16", "64", "64s"]
 
 
 def tokenize_shape_table(m, out, dat_path):
     out.append("### tokenize by shape of text (about 1 MiB each, empty fields kept)\n")
     out.append("Sets: 1 = `\\n`, 2 = `,;`, 4 = `,;|\\t`, 6 = space, tab and `,;|:`, "
-               "16 = the bytes 0x20-0x2F, 64 = NUL and 0x80-0xBE. The floor is the "
+               "16 = the bytes 0x20-0x2F, 64 = NUL and 0x80-0xBE, 64s = 64 bytes "
+               "scattered over every row of the byte table (a fixed shuffle). The floor is the "
                "same vector built from boundaries found beforehand, reserved exactly, "
                "by `emplace_back(pointer, length)`. Ratios are time / tessera time "
                "(tessera / floor speed in the floor column); the target column gives "

@@ -26,10 +26,12 @@
 #include <tessera/string_utils.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_util.h"
@@ -151,26 +153,29 @@ const bool registered = [] {
   return true;
 }();
 
-// The delimiter sets of the shape matrix, by size. The 64-byte set holds NUL
-// and bytes from 0x80 up, which a table of seven-bit characters would miss.
-std::string delimiter_set(int size) {
-  switch (size) {
-    case 1:
-      return "\n";
-    case 2:
-      return ",;";
-    case 4:
-      return ",;|\t";
-    case 6:
-      return " \t,;|:";
-    case 16:
-      return " !\"#$%&'()*+,-./";
-    default: {
-      std::string set(1, '\0');
-      for (int b = 0x80; set.size() < 64; ++b) set += static_cast<char>(b);
-      return set;
-    }
+// The delimiter sets of the shape matrix, by name: their sizes, and "64s"
+// for 64 bytes scattered over every row of the byte table, the shape no
+// kernel for structured sets takes. The other 64-byte set holds NUL and
+// bytes from 0x80 up, which a table of seven-bit characters would miss.
+std::string delimiter_set(const std::string &name) {
+  if (name == "1") return "\n";
+  if (name == "2") return ",;";
+  if (name == "4") return ",;|\t";
+  if (name == "6") return " \t,;|:";
+  if (name == "16") return " !\"#$%&'()*+,-./";
+  if (name == "64s") {
+    // A shuffle written out, so that the set is the same with any standard
+    // library: std::mt19937's outputs are fixed, std::shuffle's use is not.
+    std::mt19937 rng(64);
+    std::array<unsigned char, 256> bytes = {};
+    for (unsigned b = 0; b < 256; ++b) bytes[b] = static_cast<unsigned char>(b);
+    for (unsigned i = 255; i > 0; --i)
+      std::swap(bytes[i], bytes[rng() % (i + 1)]);
+    return std::string(bytes.begin(), bytes.begin() + 64);
   }
+  std::string set(1, '\0');
+  for (int b = 0x80; set.size() < 64; ++b) set += static_cast<char>(b);
+  return set;
 }
 
 // Appends fields of `shortest`..`longest` bytes, each followed by a
@@ -208,7 +213,7 @@ const Shape kShapes[] = {{"short_0_12", 0, 12},
                          {"fields_64", 48, 80},
                          {"lines_2k_4k", 2048, 4096},
                          {"changing", -1, -1}};
-const int kSetSizes[] = {1, 2, 4, 6, 16, 64};
+const char *const kSetNames[] = {"1", "2", "4", "6", "16", "64", "64s"};
 
 std::string make_shape_text(const Shape &shape, const std::string &set) {
   auto rng = tessera_bench::seeded_rng(set.size() * 131 +
@@ -280,9 +285,9 @@ std::vector<std::string> build_floor(const std::string &src,
   return out;
 }
 
-void bench_shape(benchmark::State &state, const Shape &shape, int set_size,
-                 SetSplitter split) {
-  const std::string set = delimiter_set(set_size);
+void bench_shape(benchmark::State &state, const Shape &shape,
+                 const char *set_name, SetSplitter split) {
+  const std::string set = delimiter_set(set_name);
   const std::string src = make_shape_text(shape, set);
   const std::vector<Boundary> fields = boundaries(src, set);
   const auto run = [&] {
@@ -363,12 +368,11 @@ const bool shapes_registered = [] {
 #endif
   };
   for (const Shape &shape : kShapes) {
-    for (const int set_size : kSetSizes) {
+    for (const char *set_name : kSetNames) {
       for (const Impl &impl : impls) {
         const std::string name = std::string("tokenize_shape/") + shape.name +
-                                 "/set" + std::to_string(set_size) + "/" +
-                                 impl.name;
-        benchmark::RegisterBenchmark(name.c_str(), bench_shape, shape, set_size,
+                                 "/set" + set_name + "/" + impl.name;
+        benchmark::RegisterBenchmark(name.c_str(), bench_shape, shape, set_name,
                                      impl.split);
       }
     }

@@ -10,15 +10,15 @@ set xlabel "mean field length (bytes)"
 set ylabel "GB/s of text"
 set grid
 set key left top
-sizes = "1 2 4 6 16 64"
+sizes = "1 2 4 6 16 64 64s"
 set title "tessera (solid) and the floor (dashed): the plain cost of the result"
-plot for [k=1:6] data using 1:(column(3*k-1)) with linespoints lc k pt 7 \
-       title sprintf("tessera, %s-byte set", word(sizes, k)), \
-     for [k=1:6] data using 1:(column(3*k)) with linespoints lc k dt 2 pt 6 \
-       title sprintf("floor, %s-byte set", word(sizes, k))
+plot for [k=1:7] data using 1:(column(3*k-1)) with linespoints lc k pt 7 \
+       title sprintf("tessera, set %s", word(sizes, k)), \
+     for [k=1:7] data using 1:(column(3*k)) with linespoints lc k dt 2 pt 6 \
+       title sprintf("floor, set %s", word(sizes, k))
 set title "tessera (solid) and absl::StrSplit (dotted)"
-plot for [k=1:6] data using 1:(column(3*k-1)) with linespoints lc k pt 7 \
-       title sprintf("tessera, %s-byte set", word(sizes, k)), \
-     for [k=1:6] data using 1:(column(3*k+1)) with linespoints lc k dt 3 pt 4 \
-       title sprintf("absl, %s-byte set", word(sizes, k))
+plot for [k=1:7] data using 1:(column(3*k-1)) with linespoints lc k pt 7 \
+       title sprintf("tessera, set %s", word(sizes, k)), \
+     for [k=1:7] data using 1:(column(3*k+1)) with linespoints lc k dt 3 pt 4 \
+       title sprintf("absl, set %s", word(sizes, k))
 unset multiplot

@@ -948,13 +948,19 @@ TESSERA_SSSE3 inline void split_ssse3(const std::string &src,
   split_sse<Ssse3Nibble>(src, set, trim, null_subst, out);
 }
 
-// AVX2 (with BMI1, which every AVX2 processor has): 32-byte compares up to
-// three delimiters, where they cost less than the tables; the classes where
-// the set has few enough of them, the nibble tables beyond.
+// AVX2 (with BMI1, which every AVX2 processor has): a range test for runs of
+// consecutive values, 32-byte compares up to three delimiters, where they
+// cost less than the tables; candidates and classes where the set has few
+// enough of them, the nibble tables beyond.
 TESSERA_AVX2 inline void split_avx2(const std::string &src,
                                     const DelimiterSet &set, bool trim,
                                     const std::string &null_subst,
                                     std::vector<std::string> *out) {
+  // A run of consecutive values takes two operations per 32 bytes however
+  // long it is, fewer than the compares of two or three bytes.
+  if (set.distinct_count > 1 && Avx2Runs<0, 1>::fits(set)) {
+    return split_with(Avx2Runs<0, 1>(set), src, trim, null_subst, out);
+  }
   switch (set.distinct_count) {
     case 1:
       return split_with(Avx2Compare<1>(set), src, trim, null_subst, out);
@@ -963,11 +969,8 @@ TESSERA_AVX2 inline void split_avx2(const std::string &src,
     case 3:
       return split_with(Avx2Compare<3>(set), src, trim, null_subst, out);
     default:
-      // In order of the operations each takes per 32 bytes: 2, 3, 4, 4-5,
-      // 5, 5-6, 6 and 8.
-      if (Avx2Runs<0, 1>::fits(set)) {
-        return split_with(Avx2Runs<0, 1>(set), src, trim, null_subst, out);
-      }
+      // In order of the operations each takes per 32 bytes: 3, 4, 4-5, 5,
+      // 5-6, 6 and 8.
       if (set.candidates == 1) {
         return split_with(Avx2Candidates<1>(set), src, trim, null_subst, out);
       }

@@ -280,11 +280,12 @@ TEST_P(TokenizePath, MatchesPlainModelOnRandomTexts) {
 }
 
 // A set for each kind of kernel, every one holding ';' and not 'x': one,
-// three and four bytes (compares); delimiters of distinct low nibbles; two
-// sharing one low nibble, of seven bits and not; two sharing each of two
-// nibbles, of seven bits and not; five sharing one (a single class of rows);
-// runs of consecutive values: one, one with a lone byte (the run across 0xFF
-// and 0), two; and rows too many and too different for the classes.
+// three and four bytes (compares), three consecutive ones (a run); delimiters
+// of distinct low nibbles; two sharing one low nibble, of seven bits and not;
+// two sharing each of two nibbles, of seven bits and not; five sharing one (a
+// single class of rows); runs of consecutive values: one, one with a lone byte
+// (the run across 0xFF and 0), two; and rows too many and too different for the
+// classes.
 std::vector<std::string> kernel_sets() {
   std::string two_runs;
   for (int b = 0x20; b <= 0x3B; ++b) two_runs += static_cast<char>(b);
@@ -299,6 +300,7 @@ std::vector<std::string> kernel_sets() {
   wide += ';';
   return {";",
           ",;|",
+          ":;<",
           ",;|\t",
           std::string("\0\x11\x22\x33\x44\x55\x66\x77\x88;", 10),
           ",;:|!?",
