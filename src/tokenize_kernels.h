@@ -337,37 +337,44 @@ TESSERA_AVX2 TESSERA_ALWAYS_INLINE bool avx2_clear(const Kernel &kernel,
   return _mm256_testz_si256(any, any) != 0;
 }
 
-// The mask of the 32 bytes at `p` from the kernel's `found`.
-template <class Kernel>
-TESSERA_AVX2 TESSERA_ALWAYS_INLINE std::uint64_t avx2_mask32(
-    const Kernel &kernel, const char *p) {
-  const __m256i outside =
-      _mm256_cmpeq_epi8(kernel.found(p), _mm256_setzero_si256());
-  return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(outside)) &
-         0xFFFFFFFFU;
-}
+// The two methods of every AVX2 kernel, from the `found(p)` of `Kernel`:
+// all ones in the delimiter bytes of 32 bytes when kAllOnes (compares), any
+// non-zero value there otherwise (table look-ups), which one more compare
+// turns into a mask.
+template <class Kernel, bool kAllOnes>
+class Avx2Kernel {
+ public:
+  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
+    return mask32(p) | mask32(p + 32) << 32U;
+  }
+  [[nodiscard]] TESSERA_AVX2 bool clear(const char *p) const {
+    return avx2_clear(kernel(), p);
+  }
 
-// The same for kernels whose `found` is all ones in the delimiter bytes.
-template <class Kernel>
-TESSERA_AVX2 TESSERA_ALWAYS_INLINE std::uint64_t avx2_hits_mask32(
-    const Kernel &kernel, const char *p) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(kernel.found(p)));
-}
+ private:
+  [[nodiscard]] const Kernel &kernel() const {
+    return static_cast<const Kernel &>(*this);
+  }
+  [[nodiscard]] TESSERA_AVX2 TESSERA_ALWAYS_INLINE std::uint64_t mask32(
+      const char *p) const {
+    const __m256i found = kernel().found(p);
+    if (kAllOnes) {
+      return static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
+    }
+    const __m256i outside = _mm256_cmpeq_epi8(found, _mm256_setzero_si256());
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(outside)) &
+           0xFFFFFFFFU;
+  }
+};
 
 // kSize (1 to 3) distinct delimiters, one 32-byte compare per delimiter.
 template <int kSize>
-class Avx2Compare {
+class Avx2Compare : public Avx2Kernel<Avx2Compare<kSize>, true> {
  public:
   TESSERA_AVX2 explicit Avx2Compare(const DelimiterSet &set) {
     for (int i = 0; i < kSize; ++i) {
       delim_[i] = _mm256_set1_epi8(static_cast<char>(set.distinct[i]));
     }
-  }
-  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
-    return avx2_hits_mask32(*this, p) | avx2_hits_mask32(*this, p + 32) << 32U;
-  }
-  [[nodiscard]] TESSERA_AVX2 bool clear(const char *p) const {
-    return avx2_clear(*this, p);
   }
   // All ones in the delimiter bytes of the 32 bytes at `p`.
   [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
@@ -394,7 +401,7 @@ TESSERA_AVX2 inline __m256i load_twice(const void *p) {
 
 // The nibble tables 32 bytes at a time; the shuffle looks up within each
 // 16-byte lane, so both lanes hold the same tables.
-class Avx2Nibble {
+class Avx2Nibble : public Avx2Kernel<Avx2Nibble, false> {
  public:
   TESSERA_AVX2 explicit Avx2Nibble(const DelimiterSet &set)
       : lower_(load_twice(set.lower_half.data())),
@@ -402,12 +409,6 @@ class Avx2Nibble {
         bit_(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32,
                               64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4,
                               8, 16, 32, 64, -128)) {}
-  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
-    return avx2_mask32(*this, p) | avx2_mask32(*this, p + 32) << 32U;
-  }
-  [[nodiscard]] TESSERA_AVX2 bool clear(const char *p) const {
-    return avx2_clear(*this, p);
-  }
   // Non-zero in the delimiter bytes of the 32 bytes at `p`.
   [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
     const __m256i block = load_once(p);
@@ -438,17 +439,12 @@ TESSERA_AVX2 TESSERA_ALWAYS_INLINE __m256i candidate_index(__m256i block) {
 // a byte is a delimiter when it equals one of the candidates its low nibble
 // picks, so one look-up and one compare per candidate table decide it.
 template <int kShared, bool kSevenBit = false>
-class Avx2Candidates {
+class Avx2Candidates
+    : public Avx2Kernel<Avx2Candidates<kShared, kSevenBit>, true> {
  public:
   TESSERA_AVX2 explicit Avx2Candidates(const DelimiterSet &set)
       : first_(load_twice(set.first_candidate.data())),
         second_(load_twice(set.second_candidate.data())) {}
-  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
-    return avx2_hits_mask32(*this, p) | avx2_hits_mask32(*this, p + 32) << 32U;
-  }
-  [[nodiscard]] TESSERA_AVX2 bool clear(const char *p) const {
-    return avx2_clear(*this, p);
-  }
   // All ones in the delimiter bytes of the 32 bytes at `p`.
   [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
     const __m256i block = load_once(p);
@@ -470,17 +466,12 @@ class Avx2Candidates {
 // one (",;|\t", " \t,;|:"): the first candidates, and a compare with the one
 // second candidate, a look-up fewer than two tables.
 template <bool kSevenBit>
-class Avx2CandidatesPlusOne {
+class Avx2CandidatesPlusOne
+    : public Avx2Kernel<Avx2CandidatesPlusOne<kSevenBit>, true> {
  public:
   TESSERA_AVX2 explicit Avx2CandidatesPlusOne(const DelimiterSet &set)
       : first_(load_twice(set.first_candidate.data())),
         second_(_mm256_set1_epi8(static_cast<char>(set.shared_second))) {}
-  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
-    return avx2_hits_mask32(*this, p) | avx2_hits_mask32(*this, p + 32) << 32U;
-  }
-  [[nodiscard]] TESSERA_AVX2 bool clear(const char *p) const {
-    return avx2_clear(*this, p);
-  }
   // All ones in the delimiter bytes of the 32 bytes at `p`.
   [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
     const __m256i block = load_once(p);
@@ -499,17 +490,11 @@ class Avx2CandidatesPlusOne {
 // eight bytes, and most punctuation sets): one look-up by each nibble and a
 // test, a shuffle and two operations fewer per 32 bytes than the tables
 // above.
-class Avx2Classes {
+class Avx2Classes : public Avx2Kernel<Avx2Classes, false> {
  public:
   TESSERA_AVX2 explicit Avx2Classes(const DelimiterSet &set)
       : high_(load_twice(set.high_class.data())),
         low_(load_twice(set.low_classes.data())) {}
-  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
-    return avx2_mask32(*this, p) | avx2_mask32(*this, p + 32) << 32U;
-  }
-  [[nodiscard]] TESSERA_AVX2 bool clear(const char *p) const {
-    return avx2_clear(*this, p);
-  }
   // Non-zero in the delimiter bytes of the 32 bytes at `p`: the classes the
   // byte's row and its low nibble have in common.
   [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
@@ -532,7 +517,7 @@ class Avx2Classes {
 // signed compare with -128 plus its size. One run of any length takes two
 // operations per 32 bytes, fewer than any table.
 template <int kLone, int kLong>
-class Avx2Runs {
+class Avx2Runs : public Avx2Kernel<Avx2Runs<kLone, kLong>, true> {
  public:
   TESSERA_AVX2 explicit Avx2Runs(const DelimiterSet &set) {
     for (int i = 0; i < kLone; ++i) {
@@ -543,12 +528,6 @@ class Avx2Runs {
           _mm256_set1_epi8(static_cast<char>(0x80 - set.long_firsts[i]));
       bound_[i] = _mm256_set1_epi8(static_cast<char>(0x80 + set.long_sizes[i]));
     }
-  }
-  [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
-    return avx2_hits_mask32(*this, p) | avx2_hits_mask32(*this, p + 32) << 32U;
-  }
-  [[nodiscard]] TESSERA_AVX2 bool clear(const char *p) const {
-    return avx2_clear(*this, p);
   }
   // All ones in the delimiter bytes of the 32 bytes at `p`.
   [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
