@@ -66,13 +66,6 @@ struct DelimiterSet {
   // rows it uses.
   explicit DelimiterSet(const std::string &tok) {
     clear_members();
-    // The candidates of each low nibble: the first two delimiters that end
-    // in it. An unused place holds a byte that ends in another nibble, so
-    // that no byte ever equals the candidate its own low nibble picks.
-    constexpr std::array<std::uint8_t, 16> kOtherNibble = {
-        1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14};
-    first_candidate = kOtherNibble;
-    second_candidate = kOtherNibble;
     std::array<std::uint8_t, 16> sharing = {};
     // Bit l of rows[h] is set when byte 16h + l is a delimiter.
     std::array<unsigned, 16> rows = {};
@@ -157,8 +150,8 @@ struct DelimiterSet {
   }
 
   // Set by clear_members(); `distinct` is written before it is read.
-  std::array<std::uint8_t, 256> member;     // NOLINT(*-member-init)
-  std::array<unsigned char, 256> distinct;  // NOLINT(*-member-init)
+  std::array<std::uint8_t, 256> member;
+  std::array<unsigned char, 256> distinct;
   int distinct_count = 0;
   std::array<std::uint8_t, 16> lower_half = {};
   std::array<std::uint8_t, 16> upper_half = {};
@@ -171,8 +164,13 @@ struct DelimiterSet {
   int candidates = 0;
   int shared_nibbles = 0;
   std::uint8_t shared_second = 0;
-  std::array<std::uint8_t, 16> first_candidate = {};
-  std::array<std::uint8_t, 16> second_candidate = {};
+  // The candidates of each low nibble: the first two delimiters that end in
+  // it. An unused place holds a byte that ends in another nibble, so that no
+  // byte ever equals the candidate its own low nibble picks.
+  static constexpr std::array<std::uint8_t, 16> kOtherNibble = {
+      1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14};
+  std::array<std::uint8_t, 16> first_candidate = kOtherNibble;
+  std::array<std::uint8_t, 16> second_candidate = kOtherNibble;
   // Whether no delimiter is 0x80 or above.
   bool seven_bit = true;
   // The runs of consecutive delimiters, modulo 256, of one byte and longer;
@@ -457,6 +455,11 @@ class Avx2Candidates
     return hits;
   }
 
+  // Whether the kernel classifies `set` exactly.
+  static bool fits(const DelimiterSet &set) {
+    return set.candidates <= kShared && (set.seven_bit || !kSevenBit);
+  }
+
  private:
   __m256i first_;
   __m256i second_;
@@ -479,6 +482,12 @@ class Avx2CandidatesPlusOne
         _mm256_shuffle_epi8(first_, candidate_index<kSevenBit>(block));
     return _mm256_or_si256(_mm256_cmpeq_epi8(first, block),
                            _mm256_cmpeq_epi8(second_, block));
+  }
+
+  // Whether the kernel classifies `set` exactly.
+  static bool fits(const DelimiterSet &set) {
+    return set.candidates == 2 && set.shared_nibbles == 1 &&
+           (set.seven_bit || !kSevenBit);
   }
 
  private:
@@ -505,6 +514,9 @@ class Avx2Classes : public Avx2Kernel<Avx2Classes, false> {
     return _mm256_and_si256(_mm256_shuffle_epi8(low_, low),
                             _mm256_shuffle_epi8(high_, high));
   }
+
+  // Whether the kernel classifies `set` exactly.
+  static bool fits(const DelimiterSet &set) { return set.classes_fit; }
 
  private:
   __m256i high_;
@@ -960,30 +972,33 @@ TESSERA_AVX2 inline void split_avx2(const std::string &src,
     case 3:
       return split_with(Avx2Compare<3>(set), src, trim, null_subst, out);
     default:
-      // In order of the operations each takes per 32 bytes: 3, 4, 4-5, 5,
-      // 5-6, 6 and 8.
-      if (set.candidates == 1) {
+      // The kernels that fit, in order of the operations each takes per 32
+      // bytes: 3, 4, 4, 5, 5, 5, 6, 6 and 8.
+      if (Avx2Candidates<1>::fits(set)) {
         return split_with(Avx2Candidates<1>(set), src, trim, null_subst, out);
       }
       if (Avx2Runs<1, 1>::fits(set)) {
         return split_with(Avx2Runs<1, 1>(set), src, trim, null_subst, out);
       }
-      if (set.candidates == 2 && set.shared_nibbles == 1) {
-        return set.seven_bit ? split_with(Avx2CandidatesPlusOne<true>(set), src,
-                                          trim, null_subst, out)
-                             : split_with(Avx2CandidatesPlusOne<false>(set),
-                                          src, trim, null_subst, out);
+      if (Avx2CandidatesPlusOne<true>::fits(set)) {
+        return split_with(Avx2CandidatesPlusOne<true>(set), src, trim,
+                          null_subst, out);
+      }
+      if (Avx2CandidatesPlusOne<false>::fits(set)) {
+        return split_with(Avx2CandidatesPlusOne<false>(set), src, trim,
+                          null_subst, out);
       }
       if (Avx2Runs<0, 2>::fits(set)) {
         return split_with(Avx2Runs<0, 2>(set), src, trim, null_subst, out);
       }
-      if (set.candidates == 2) {
-        return set.seven_bit ? split_with(Avx2Candidates<2, true>(set), src,
-                                          trim, null_subst, out)
-                             : split_with(Avx2Candidates<2>(set), src, trim,
-                                          null_subst, out);
+      if (Avx2Candidates<2, true>::fits(set)) {
+        return split_with(Avx2Candidates<2, true>(set), src, trim, null_subst,
+                          out);
       }
-      if (set.classes_fit) {
+      if (Avx2Candidates<2>::fits(set)) {
+        return split_with(Avx2Candidates<2>(set), src, trim, null_subst, out);
+      }
+      if (Avx2Classes::fits(set)) {
         return split_with(Avx2Classes(set), src, trim, null_subst, out);
       }
       return split_with(Avx2Nibble(set), src, trim, null_subst, out);

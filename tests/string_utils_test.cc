@@ -539,28 +539,19 @@ TEST(TokenizeKernel, NibbleTablesMatchTheTableForAnySet) {
   if (runs_ssse3(cpu)) expect_kernel_matches_table<Ssse3Nibble>("ssse3 nibble");
   if (runs_avx2(cpu)) {
     expect_kernel_matches_table<Avx2Nibble>("avx2 nibble");
-    expect_kernel_matches_table<Avx2Classes>(
-        "avx2 classes",
-        [](const DelimiterSet &set) { return set.classes_fit; });
-    expect_kernel_matches_table<Avx2Candidates<1>>(
-        "avx2 one candidate",
-        [](const DelimiterSet &set) { return set.candidates == 1; });
-    expect_kernel_matches_table<Avx2Candidates<2>>(
-        "avx2 two candidates",
-        [](const DelimiterSet &set) { return set.candidates <= 2; });
+    // The kernels for sets of some shapes, on the sets each says it fits.
+    expect_kernel_matches_table<Avx2Classes>("avx2 classes", Avx2Classes::fits);
+    expect_kernel_matches_table<Avx2Candidates<1>>("avx2 one candidate",
+                                                   Avx2Candidates<1>::fits);
+    expect_kernel_matches_table<Avx2Candidates<2>>("avx2 two candidates",
+                                                   Avx2Candidates<2>::fits);
     expect_kernel_matches_table<Avx2Candidates<2, true>>(
-        "avx2 two seven-bit candidates", [](const DelimiterSet &set) {
-          return set.candidates <= 2 && set.seven_bit;
-        });
+        "avx2 two seven-bit candidates", Avx2Candidates<2, true>::fits);
     expect_kernel_matches_table<Avx2CandidatesPlusOne<false>>(
-        "avx2 candidates and one more", [](const DelimiterSet &set) {
-          return set.candidates == 2 && set.shared_nibbles == 1;
-        });
+        "avx2 candidates and one more", Avx2CandidatesPlusOne<false>::fits);
     expect_kernel_matches_table<Avx2CandidatesPlusOne<true>>(
-        "avx2 seven-bit candidates and one more", [](const DelimiterSet &set) {
-          return set.candidates == 2 && set.shared_nibbles == 1 &&
-                 set.seven_bit;
-        });
+        "avx2 seven-bit candidates and one more",
+        Avx2CandidatesPlusOne<true>::fits);
     expect_kernel_matches_table<Avx2Runs<0, 1>>("avx2 one run",
                                                 Avx2Runs<0, 1>::fits);
     expect_kernel_matches_table<Avx2Runs<1, 1>>("avx2 run and lone byte",
