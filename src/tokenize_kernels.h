@@ -879,12 +879,16 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
   FieldCollector fields(src, trim, null_subst, out);
   const char *p = src.data();
   const char *const end = p + src.size();
+  // The end of the last step found to hold a delimiter: up to there the
+  // text is scanned 64 bytes at a time, not tested again step by step.
+  const char *holds_delimiter = p;
   for (; end - p >= 64; p += 64) {
     const std::uint64_t mask = kernel.mask64(p);
     if (mask != 0) {
       end_fields(kernel, p, mask, fields);
       continue;
     }
+    if (p + 64 < holds_delimiter) continue;
     // A field has just run through 64 bytes: the rest of it is crossed
     // kClearBytes a step while no delimiter is in sight, and the step that
     // holds one is scanned 64 bytes at a time.
@@ -892,6 +896,7 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
            kernel.clear(p + 64)) {
       p += kClearBytes;
     }
+    holds_delimiter = p + 64 + kClearBytes;
   }
   if (p != end) {
     end_fields(kernel, p,
