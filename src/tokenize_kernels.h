@@ -892,11 +892,13 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
     // A field has just run through 64 bytes: the rest of it is crossed
     // kClearBytes a step while no delimiter is in sight, and the step that
     // holds one is scanned 64 bytes at a time.
-    while (static_cast<std::size_t>(end - p) >= 64 + kClearBytes &&
-           kernel.clear(p + 64)) {
+    while (static_cast<std::size_t>(end - p) >= 64 + kClearBytes) {
+      if (!kernel.clear(p + 64)) {
+        holds_delimiter = p + 64 + kClearBytes;
+        break;
+      }
       p += kClearBytes;
     }
-    holds_delimiter = p + 64 + kClearBytes;
   }
   if (p != end) {
     end_fields(kernel, p,
