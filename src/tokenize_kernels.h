@@ -958,6 +958,21 @@ TESSERA_SSSE3 inline void split_ssse3(const std::string &src,
   split_sse<Ssse3Nibble>(src, set, trim, null_subst, out);
 }
 
+// Splits with the first of `Kernel, Others...` that fits the set; the last
+// one takes any set.
+template <class Kernel, class... Others>
+TESSERA_AVX2 TESSERA_ALWAYS_INLINE void split_with_first_fit(
+    const std::string &src, const DelimiterSet &set, bool trim,
+    const std::string &null_subst, std::vector<std::string> *out) {
+  if constexpr (sizeof...(Others) == 0) {
+    split_with(Kernel(set), src, trim, null_subst, out);
+  } else if (Kernel::fits(set)) {
+    split_with(Kernel(set), src, trim, null_subst, out);
+  } else {
+    split_with_first_fit<Others...>(src, set, trim, null_subst, out);
+  }
+}
+
 // AVX2 (with BMI1, which every AVX2 processor has): a range test for runs of
 // consecutive values, 32-byte compares up to three delimiters, where they
 // cost less than the tables; candidates and classes where the set has few
@@ -979,36 +994,13 @@ TESSERA_AVX2 inline void split_avx2(const std::string &src,
     case 3:
       return split_with(Avx2Compare<3>(set), src, trim, null_subst, out);
     default:
-      // The kernels that fit, in order of the operations each takes per 32
-      // bytes: 3, 4, 4, 5, 5, 5, 6, 6 and 8.
-      if (Avx2Candidates<1>::fits(set)) {
-        return split_with(Avx2Candidates<1>(set), src, trim, null_subst, out);
-      }
-      if (Avx2Runs<1, 1>::fits(set)) {
-        return split_with(Avx2Runs<1, 1>(set), src, trim, null_subst, out);
-      }
-      if (Avx2CandidatesPlusOne<true>::fits(set)) {
-        return split_with(Avx2CandidatesPlusOne<true>(set), src, trim,
-                          null_subst, out);
-      }
-      if (Avx2CandidatesPlusOne<false>::fits(set)) {
-        return split_with(Avx2CandidatesPlusOne<false>(set), src, trim,
-                          null_subst, out);
-      }
-      if (Avx2Runs<0, 2>::fits(set)) {
-        return split_with(Avx2Runs<0, 2>(set), src, trim, null_subst, out);
-      }
-      if (Avx2Candidates<2, true>::fits(set)) {
-        return split_with(Avx2Candidates<2, true>(set), src, trim, null_subst,
-                          out);
-      }
-      if (Avx2Candidates<2>::fits(set)) {
-        return split_with(Avx2Candidates<2>(set), src, trim, null_subst, out);
-      }
-      if (Avx2Classes::fits(set)) {
-        return split_with(Avx2Classes(set), src, trim, null_subst, out);
-      }
-      return split_with(Avx2Nibble(set), src, trim, null_subst, out);
+      // The kernels in order of the operations each takes per 32 bytes: 3,
+      // 4, 4, 5, 5, 5, 6, 6 and 8.
+      return split_with_first_fit<
+          Avx2Candidates<1>, Avx2Runs<1, 1>, Avx2CandidatesPlusOne<true>,
+          Avx2CandidatesPlusOne<false>, Avx2Runs<0, 2>, Avx2Candidates<2, true>,
+          Avx2Candidates<2>, Avx2Classes, Avx2Nibble>(src, set, trim,
+                                                      null_subst, out);
   }
 }
 
