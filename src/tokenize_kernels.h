@@ -964,13 +964,12 @@ template <class Kernel, class... Others>
 TESSERA_AVX2 TESSERA_ALWAYS_INLINE void split_with_first_fit(
     const std::string &src, const DelimiterSet &set, bool trim,
     const std::string &null_subst, std::vector<std::string> *out) {
-  if constexpr (sizeof...(Others) == 0) {
-    split_with(Kernel(set), src, trim, null_subst, out);
-  } else if (Kernel::fits(set)) {
-    split_with(Kernel(set), src, trim, null_subst, out);
-  } else {
-    split_with_first_fit<Others...>(src, set, trim, null_subst, out);
+  if constexpr (sizeof...(Others) != 0) {
+    if (!Kernel::fits(set)) {
+      return split_with_first_fit<Others...>(src, set, trim, null_subst, out);
+    }
   }
+  split_with(Kernel(set), src, trim, null_subst, out);
 }
 
 // AVX2 (with BMI1, which every AVX2 processor has): a range test for runs of
