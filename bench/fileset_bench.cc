@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // ReadFileSet::read_dir next to std::filesystem::directory_iterator with a

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # The target's Debian multiarch tuple (x86_64-linux-gnu, aarch64-linux-gnu)
 # and Debian architecture (amd64, arm64), taken from the compiler rather than
 # from the machine running the build, so a cross build gets its own.

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Debian packages in the distribution's shape, one per install component:
 #
 #   libtessera<SOVERSION>  (component runtime, section libs, Multi-Arch: same)

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Builds every fuzz target (the `fuzz` preset) and runs each for a bounded
 # time, two at a time, from a scratch copy of its seed corpus, so the
 # committed corpus under fuzz/corpus/ stays as it is. The stored regression

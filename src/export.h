@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright 2026 The tessera Authors.
+//
 // Marks a function definition as part of the shared object's public
 // boundary. The library is built with hidden visibility, so anything not
 // marked stays local, and the version script (tessera.map) cannot export a

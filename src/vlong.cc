@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // On x86-64 the exported names are GNU indirect functions: the dynamic

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Run by cpack on the staged files, before it archives them. Shared objects
 # are stripped as the distribution strips them (symbols not needed for
 # relocation, the compiler's .comment and .note), then checked for their

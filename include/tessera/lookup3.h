@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // lookup3: fast, non-cryptographic 32-bit hashes of word arrays and byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // string_utils: splitting a text into fields at a set of delimiter bytes.

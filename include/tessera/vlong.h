@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // vlong: a compact, self-delimiting encoding of signed 64-bit integers.

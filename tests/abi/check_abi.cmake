@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Compares the ABI of LIBRARY (built with debug information) with BASELINE,
 # the committed abidw description of the released ABI, and fails on any
 # change that abidiff reports: sizes and layouts of the classes, virtual

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Compares the defined dynamic symbols of LIBRARY with the union of the
 # *.txt lists in EXPECTED_DIR (one mangled name a line).
 execute_process(

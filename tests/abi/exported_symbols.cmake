@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # tessera_exported_symbols(<var>): the names the library exports, from the
 # lists beside this file (one name a line, # starts a comment), sorted. A
 # change to a list reconfigures the build.

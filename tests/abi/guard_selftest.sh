@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Shows that the ABI guard (check_abi.cmake) catches what breaks callers and
 # lets pass what does not. A scratch copy of the library is built with debug
 # information; each case below plants one change in it, rebuilds, runs the

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Writes the baselines that the ABI guard compares every build with, from the
 # abi preset (optimised, with debug information): tests/abi/libtessera.abi
 # from the library, tests/abi/probe.abi from the probe of the C functions'

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 """Checks a shared object for the hardening that the library is built with.
 
   bind_now         the dynamic section asks for every symbol at load time

@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: MIT
+   Copyright 2026 The tessera Authors. */
+
 /* A shared object built without hardening, linked with a relocation in its
    code, so that the hardening check is seen to refuse each weakness. */
 #include <string.h>

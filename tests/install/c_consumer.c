@@ -1,3 +1,6 @@
+/* SPDX-License-Identifier: MIT
+   Copyright 2026 The tessera Authors. */
+
 /* A C11 host program: links the installed library through the C headers and
    prints values whose bytes and hashes are fixed. */
 #include <stdio.h>

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Installs tessera into a scratch tree, packages it, and builds real consumers
 # against both: the examples through find_package and through pkg-config, and
 # a C11 program through the C headers. The packages are checked for their
