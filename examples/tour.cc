@@ -130,7 +130,7 @@ void show_tokenizer() {
   std::printf("  trim empty:             ");
   print_fields(tokenize(line, ",;", true));
   try {
-    tokenize("", ",");
+    static_cast<void>(tokenize("", ","));
   } catch (const char *what) {
     std::printf("  empty text throws:      \"%s\"\n", what);
   }

@@ -203,7 +203,7 @@ TEST(Tokenize, LongTextWithChangingDensityMatchesPlainModel) {
 // The exception is a bare pointer to constant text, not a class object.
 void expect_empty_string_throw(const std::string &src, const std::string &tok) {
   try {
-    tokenize(src, tok, false, "S");
+    static_cast<void>(tokenize(src, tok, false, "S"));
     ADD_FAILURE() << "no exception for src \"" << src << "\" tok \"" << tok
                   << '"';
   } catch (const char *what) {
