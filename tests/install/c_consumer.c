@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include <tessera/lookup3.h>
+#include <tessera/version.h>
 #include <tessera/vlong.h>
 
 static int show_vlong(void) {
@@ -40,6 +41,7 @@ static void show_lookup3(void) {
 }
 
 int main(void) {
+  printf("version: %s (%d)\n", TESSERA_VERSION_STRING, TESSERA_VERSION);
   show_lookup3();
   return show_vlong();
 }
