@@ -68,8 +68,8 @@ endforeach()
 
 # Control files of the runtime package. The symbols file (read by
 # dpkg-shlibdeps in preference) and the shlibs line make packages built
-# against this one depend on at least this version (see README, "Versions
-# and the ABI"); the symbols are the exported lists under tests/abi/.
+# against this one depend on at least this version (see docs/packaging.md,
+# "Versions and the ABI"); the symbols are the exported lists under tests/abi/.
 file(WRITE ${TESSERA_DEB_DIR}/triggers "activate-noawait ldconfig\n")
 file(WRITE ${TESSERA_DEB_DIR}/shlibs
   "libtessera ${PROJECT_VERSION_MAJOR} ${TESSERA_RUNTIME_PACKAGE} (>= ${PROJECT_VERSION})\n")

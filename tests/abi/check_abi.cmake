@@ -54,6 +54,6 @@ endforeach()
 
 if(failures)
   message(FATAL_ERROR "${failures}If the change is intended, see "
-    "tests/abi/update_baseline.sh and the README on what it means for the "
-    "SONAME.")
+    "tests/abi/update_baseline.sh and docs/packaging.md on what it means "
+    "for the SONAME.")
 endif()

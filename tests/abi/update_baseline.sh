@@ -6,7 +6,7 @@
 # abi preset (optimised, with debug information): tests/abi/libtessera.abi
 # from the library, tests/abi/probe.abi from the probe of the C functions'
 # declarations. Run it only to record a deliberate change of the ABI, and
-# commit it with the version change that the README asks for.
+# commit it with the version change that docs/packaging.md asks for.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset abi >/dev/null

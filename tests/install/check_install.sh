@@ -109,7 +109,7 @@ check_consumers() {
   cc -std=c11 -Wall -Wextra -Werror "$src/tests/install/c_consumer.c" $flags \
     -o "$work/$label-c"
   # Built without a run-time path, it finds a private prefix through
-  # LD_LIBRARY_PATH, as the README says.
+  # LD_LIBRARY_PATH, as docs/packaging.md says.
   if [ -n "$root" ]; then
     LD_LIBRARY_PATH="$root$libdir" "$work/$label-c" >"$work/$label-c.out"
   else
