@@ -32,7 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "cpu.h"
+#include "base/attributes.h"
+#include "base/cpu.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -41,8 +42,6 @@
 #elif defined(__aarch64__)
 #include <arm_neon.h>
 #endif
-
-#define TESSERA_ALWAYS_INLINE inline __attribute__((always_inline))
 
 namespace {
 
