@@ -7,7 +7,7 @@
 
 #include "cpu.h"
 #include "export.h"
-#include "tokenize_kernels.h"
+#include "tokenize/kernels.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "tokenize_kernels.h"
+#include "tokenize/kernels.h"
 
 namespace {
 

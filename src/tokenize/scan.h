@@ -1,0 +1,144 @@
+// Copyright 2026 The tessera Authors.
+//
+// The scan every kernel shares: the loop over the text, the mask of its
+// tail, the count of the fields ahead, and the ending of fields at the bits
+// of a mask.
+//
+// A kernel classifies 64 bytes at a time: `mask64(p)` reads exactly p[0..63]
+// and returns a word whose bit i is set when p[i] is a delimiter; `clear(p)`
+// reads exactly p[0..kClearBytes-1] and tells whether none of them is one,
+// which is how long runs without a delimiter are crossed. Everything above
+// them (walking the bits, counting the fields ahead, building the strings)
+// is here, so a kernel for another instruction set is a class with those
+// two methods and a constructor from a DelimiterSet.
+//
+// Contract: split_with reads no byte outside the text, ends a field at
+// every delimiter the kernel marks and nowhere else, and gives the fields
+// to the FieldCollector in order. The templates are always inlined into the
+// entry point, which carries the kernel's target attribute.
+
+#ifndef TESSERA_SRC_TOKENIZE_SCAN_H_
+#define TESSERA_SRC_TOKENIZE_SCAN_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tokenize/fields.h"
+#include "tokenize/inline.h"
+
+namespace {
+
+// The span a kernel's `clear(p)` tests at once: long delimiter-free runs are
+// crossed this many bytes a step, with one test of the classifications taken
+// together instead of a mask per 64 bytes.
+constexpr std::size_t kClearBytes = 256;
+
+// The mask of the last `n` (1 to 63) bytes of the text at `p`: they are
+// copied into a block of zeros so that the kernel reads nothing past the
+// text, and the bits past its end are cleared.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE std::uint64_t tail_mask64(const Kernel &kernel,
+                                                const char *p, std::size_t n) {
+  alignas(64) std::array<char, 64> block = {};
+  std::memcpy(block.data(), p, n);
+  return kernel.mask64(block.data()) & ((std::uint64_t{1} << n) - 1);
+}
+
+// Written out rather than a builtin, which without the instruction may
+// become a library call; compilers turn this form into the instruction
+// where the target has it.
+TESSERA_ALWAYS_INLINE unsigned popcount64(std::uint64_t x) {
+  x -= (x >> 1U) & 0x5555555555555555ULL;
+  x = (x & 0x3333333333333333ULL) + ((x >> 2U) & 0x3333333333333333ULL);
+  x = (x + (x >> 4U)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56U);
+}
+
+// The number of fields that [p, end) gives when a field starts at `p`: one
+// more than its delimiters, or with `trim` the runs of bytes between them.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE std::size_t count_fields(const Kernel &kernel,
+                                               const char *p, const char *end,
+                                               bool trim) {
+  std::size_t delimiters = 0;
+  std::size_t starts = 0;
+  std::uint64_t before = 1;  // whether the byte before p ends a field
+  const auto add = [&](std::uint64_t mask, std::uint64_t valid) {
+    delimiters += popcount64(mask);
+    starts += popcount64(~mask & valid & (mask << 1U | before));
+    before = mask >> 63U;
+  };
+  for (; end - p >= 64; p += 64) add(kernel.mask64(p), ~std::uint64_t{0});
+  if (p != end) {
+    const auto n = static_cast<std::size_t>(end - p);
+    add(tail_mask64(kernel, p, n), (std::uint64_t{1} << n) - 1);
+  }
+  return trim ? starts : delimiters + 1;
+}
+
+// Ends a field at each delimiter bit of `mask`, for the block at `p`, and
+// flushes each batch that fills, counting the rest of the text first when the
+// batch was dense.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *p,
+                                      std::uint64_t mask,
+                                      FieldCollector &fields) {
+  while (mask != 0) {
+    const char *at = p + __builtin_ctzll(mask);
+    mask &= mask - 1;
+    if (fields.end_field(at)) {
+      if (fields.wants_count(at)) {
+        fields.reserve_exactly(count_fields(kernel, fields.field_begin(),
+                                            fields.text_end(), fields.trim()));
+      }
+      fields.flush();
+    }
+  }
+}
+
+// Splits `src` at the delimiters `kernel` finds and appends the fields to
+// `out`, which is empty.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
+                                      const std::string &src, bool trim,
+                                      const std::string &null_subst,
+                                      std::vector<std::string> *out) {
+  FieldCollector fields(src, trim, null_subst, out);
+  const char *p = src.data();
+  const char *const end = p + src.size();
+  // The end of the last step found to hold a delimiter: up to there the
+  // text is scanned 64 bytes at a time, not tested again step by step.
+  const char *holds_delimiter = p;
+  for (; end - p >= 64; p += 64) {
+    const std::uint64_t mask = kernel.mask64(p);
+    if (mask != 0) {
+      end_fields(kernel, p, mask, fields);
+      continue;
+    }
+    if (p + 64 < holds_delimiter) continue;
+    // A field has just run through 64 bytes: the rest of it is crossed
+    // kClearBytes a step while no delimiter is in sight, and the step that
+    // holds one is scanned 64 bytes at a time.
+    while (static_cast<std::size_t>(end - p) >= 64 + kClearBytes) {
+      if (!kernel.clear(p + 64)) {
+        holds_delimiter = p + 64 + kClearBytes;
+        break;
+      }
+      p += kClearBytes;
+    }
+  }
+  if (p != end) {
+    end_fields(kernel, p,
+               tail_mask64(kernel, p, static_cast<std::size_t>(end - p)),
+               fields);
+  }
+  fields.finish();
+}
+
+}  // namespace
+
+#endif  // TESSERA_SRC_TOKENIZE_SCAN_H_
