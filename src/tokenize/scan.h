@@ -10,7 +10,9 @@
 // which is how long runs without a delimiter are crossed. Everything above
 // them (walking the bits, counting the fields ahead, building the strings)
 // is here, so a kernel for another instruction set is a class with those
-// two methods and a constructor from a DelimiterSet.
+// two methods, a constructor from a DelimiterSet that builds the form of the
+// set it reads, a static `fits(set)` that tells whether it classifies a set
+// exactly, and a name `kName` for the tests and the benchmarks.
 //
 // Contract: split_with reads no byte outside the text, ends a field at
 // every delimiter the kernel marks and nowhere else, and gives the fields
@@ -27,8 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "tokenize/bits.h"
 #include "tokenize/fields.h"
-#include "tokenize/inline.h"
 
 namespace {
 
@@ -36,6 +38,10 @@ namespace {
 // crossed this many bytes a step, with one test of the classifications taken
 // together instead of a mask per 64 bytes.
 constexpr std::size_t kClearBytes = 256;
+
+// The names of the kernels that compare with each of 1 to 4 delimiters.
+constexpr std::array<const char *, 4> kCompareNames = {"compare1", "compare2",
+                                                       "compare3", "compare4"};
 
 // The mask of the last `n` (1 to 63) bytes of the text at `p`: they are
 // copied into a block of zeros so that the kernel reads nothing past the
@@ -46,16 +52,6 @@ TESSERA_ALWAYS_INLINE std::uint64_t tail_mask64(const Kernel &kernel,
   alignas(64) std::array<char, 64> block = {};
   std::memcpy(block.data(), p, n);
   return kernel.mask64(block.data()) & ((std::uint64_t{1} << n) - 1);
-}
-
-// Written out rather than a builtin, which without the instruction may
-// become a library call; compilers turn this form into the instruction
-// where the target has it.
-TESSERA_ALWAYS_INLINE unsigned popcount64(std::uint64_t x) {
-  x -= (x >> 1U) & 0x5555555555555555ULL;
-  x = (x & 0x3333333333333333ULL) + ((x >> 2U) & 0x3333333333333333ULL);
-  x = (x + (x >> 4U)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56U);
 }
 
 // The number of fields that [p, end) gives when a field starts at `p`: one
