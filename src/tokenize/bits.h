@@ -3,17 +3,49 @@
 // What the delimiter set, the scan and the kernels share below them: the
 // mark of a function that must be inlined into its caller (the scan's
 // templates are inlined into an entry point that carries an instruction
-// set's target attribute, and the kernels into them in turn) and the count
-// of the bits of a word.
+// set's target attribute, and the kernels into them in turn), the clear of a
+// few whole vectors of memory, and the count of the bits of a word.
 
 #ifndef TESSERA_SRC_TOKENIZE_BITS_H_
 #define TESSERA_SRC_TOKENIZE_BITS_H_
 
+#include <cstddef>
 #include <cstdint>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
+#endif
 
 #define TESSERA_ALWAYS_INLINE inline __attribute__((always_inline))
 
 namespace {
+
+// Clears the kBytes (a multiple of 16) bytes at `p` with vector stores of a
+// value the compiler cannot see: seen as a constant, GCC merges the stores
+// back into a memset, whose string instruction's start-up costs more than a
+// short call's whole scan.
+template <std::size_t kBytes>
+TESSERA_ALWAYS_INLINE void clear_bytes(void *p) {
+  static_assert(kBytes % 16 == 0, "whole vectors");
+  auto *bytes = static_cast<unsigned char *>(p);
+#if defined(__x86_64__)
+  __m128i zero = _mm_setzero_si128();
+  for (std::size_t i = 0; i < kBytes; i += 16) {
+    asm("" : "+x"(zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes + i), zero);
+  }
+#elif defined(__aarch64__)
+  uint8x16_t zero = vdupq_n_u8(0);
+  for (std::size_t i = 0; i < kBytes; i += 16) {
+    asm("" : "+w"(zero));
+    vst1q_u8(bytes + i, zero);
+  }
+#else
+  for (std::size_t i = 0; i < kBytes; ++i) bytes[i] = 0;
+#endif
+}
 
 // Written out rather than a builtin, which without the instruction may
 // become a library call; compilers turn this form into the instruction

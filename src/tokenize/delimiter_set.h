@@ -22,29 +22,34 @@
 
 #include "tokenize/bits.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#elif defined(__aarch64__)
-#include <arm_neon.h>
-#endif
-
 namespace {
 
 struct DelimiterSet {
   explicit DelimiterSet(const std::string &tok) {
+    // Kept in registers and stored once: the stores of the loop would wait
+    // on each other through memory.
+    int count = 0;
+    unsigned once = 0;
+    unsigned twice = 0;
+    unsigned thrice = 0;
+    unsigned any_high = 0;
     for (const char c : tok) {
       const auto b = static_cast<unsigned char>(c);
       const std::uint64_t bit = std::uint64_t{1} << (b & 63U);
       if ((bits[b >> 6U] & bit) != 0) continue;
       bits[b >> 6U] |= bit;
-      distinct[distinct_count++] = b;
+      distinct[count++] = b;
       // Which low nibbles hold one, two, three or more delimiters.
-      const auto nibble = static_cast<std::uint16_t>(1U << (b & 15U));
-      nibbles_thrice |= nibbles_twice & nibble;
-      nibbles_twice |= nibbles_once & nibble;
-      nibbles_once |= nibble;
-      seven_bit = seven_bit && b < 0x80;
+      const unsigned nibble = 1U << (b & 15U);
+      thrice |= twice & nibble;
+      twice |= once & nibble;
+      once |= nibble;
+      any_high |= b;
     }
+    distinct_count = count;
+    nibbles_twice = static_cast<std::uint16_t>(twice);
+    nibbles_thrice = static_cast<std::uint16_t>(thrice);
+    seven_bit = any_high < 0x80;
   }
 
   [[nodiscard]] bool has(unsigned char b) const {
@@ -64,7 +69,6 @@ struct DelimiterSet {
   // Written before it is read, up to distinct_count: left uncleared.
   std::array<unsigned char, 256> distinct;
   int distinct_count = 0;
-  std::uint16_t nibbles_once = 0;
   std::uint16_t nibbles_twice = 0;
   std::uint16_t nibbles_thrice = 0;
   // Whether no delimiter is 0x80 or above.
@@ -98,27 +102,10 @@ struct DelimiterRuns {
   int long_count = 0;
 };
 
-// A flag per byte value, 1 for the delimiters. Cleared with vector stores of
-// a value the compiler cannot see: seen as a constant, GCC merges the stores
-// back into a memset whose string instruction's start-up costs more than a
-// short call's whole scan.
+// A flag per byte value, 1 for the delimiters.
 inline void fill_members(const DelimiterSet &set,
                          std::array<std::uint8_t, 256> *member) {
-#if defined(__x86_64__)
-  __m128i zero = _mm_setzero_si128();
-  for (std::size_t i = 0; i < member->size(); i += 16) {
-    asm("" : "+x"(zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(member->data() + i), zero);
-  }
-#elif defined(__aarch64__)
-  uint8x16_t zero = vdupq_n_u8(0);
-  for (std::size_t i = 0; i < member->size(); i += 16) {
-    asm("" : "+w"(zero));
-    vst1q_u8(member->data() + i, zero);
-  }
-#else
-  member->fill(0);
-#endif
+  clear_bytes<256>(member->data());
   for (int i = 0; i < set.distinct_count; ++i) (*member)[set.distinct[i]] = 1;
 }
 
