@@ -1,0 +1,445 @@
+// Copyright 2026 The tessera Authors.
+//
+// tokenize on real texts, called as programs call it, next to absl::StrSplit
+// and the floor.
+//
+// The texts come from Debian packages and the system's own files, none of
+// them written for this benchmark:
+//   words        /usr/share/dict/american-english (wamerican), one word a line
+//   prose        the licences of /usr/share/common-licenses (base-files), in
+//                the order of kLicences, the lot repeated to 1 MB or more
+//   pci_ids      /usr/share/misc/pci.ids (pci.ids), an ID database indented
+//                by tabs
+//   dpkg_status  /var/lib/dpkg/status, the package manager's status file
+//   dpkg_log     /var/log/dpkg.log, its log (about 70 bytes and 6 fields a
+//                line)
+// A text that is missing is skipped with a message on stderr; the status file
+// and the log change as packages are installed, so their size and field
+// count are reported with every case.
+//
+// Each case is one of three kinds of call:
+//   whole     one call on the whole text;
+//   per_line  one call per non-empty line, as a program reading the file
+//             line by line makes;
+//   per_word  one call per word, a text of one field: the word list's lines,
+//             or the one-byte words of the prose.
+// Calls take `tok` and `null_subst` as a caller holding them in strings
+// passes them, copied on every call; each result is destroyed before the
+// next call, as the caller's would be.
+//
+// Beside tessera run absl::StrSplit (absl::ByChar for one delimiter,
+// absl::ByAnyChar for more, absl::SkipEmpty when empty fields are dropped)
+// and the floor: for every call, a vector reserved exactly and its strings
+// built by emplace_back(pointer, length) from the cuts found beforehand,
+// which is the plain cost of the result. Before timing, each peer's fields
+// must equal tokenize's on every call.
+//
+// Names read tokenize_real/<text>/<call>/<set>/<keep|trim>/<implementation>.
+// Counters: calls per iteration, fields per call and text bytes per call;
+// items per second are calls per second.
+
+#include <benchmark/benchmark.h>
+#include <tessera/string_utils.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "bench_util.h"
+
+#ifdef TESSERA_BENCH_HAVE_ABSL
+#include <absl/strings/str_split.h>
+#endif
+
+namespace {
+
+// The delimiter sets, by the name they carry in the case names.
+struct NamedSet {
+  const char *name;
+  const char *bytes;
+};
+const NamedSet kSets[] = {
+    {"nl", "\n"},
+    {"tab", "\t"},
+    {"space", " "},
+    {"colon", ":"},
+    {"tab_nl", "\t\n"},
+    {"space_nl", " \n"},
+    // What a program that counts words cuts words at.
+    {"word6", " \t\n.,;"},
+    // Spaces and the punctuation of English prose: twelve bytes.
+    {"prose12", " \n.,;:!?()\"'"},
+};
+
+std::string set_bytes(const std::string &name) {
+  for (const NamedSet &s : kSets) {
+    if (name == s.name) return s.bytes;
+  }
+  return {};
+}
+
+// Licences of base-files, the longest first; those missing are left out.
+const char *const kLicences[] = {"GPL-3",    "LGPL-2.1",   "LGPL-2", "MPL-1.1",
+                                 "GFDL-1.3", "GFDL-1.2",   "GPL-2",  "MPL-2.0",
+                                 "GPL-1",    "Apache-2.0", "LGPL-3", "CC0-1.0",
+                                 "Artistic", "BSD"};
+constexpr std::size_t kProseBytes = 1'000'000;
+
+bool read_file(const std::string &path, std::string &out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  out = bytes.str();
+  return !out.empty();
+}
+
+struct TextSource {
+  const char *name;
+  const char *path;     // null for the prose, made of several files
+  const char *package;  // where the text comes from, for the skip message
+};
+const TextSource kTexts[] = {
+    {"words", "/usr/share/dict/american-english", "wamerican"},
+    {"prose", nullptr, "base-files (/usr/share/common-licenses)"},
+    {"pci_ids", "/usr/share/misc/pci.ids", "pci.ids"},
+    {"dpkg_status", "/var/lib/dpkg/status", "dpkg"},
+    {"dpkg_log", "/var/log/dpkg.log", "dpkg (a log written by installing)"},
+};
+
+// The text, read once; empty when it is not on this machine.
+const std::string &text(const std::string &name) {
+  static std::map<std::string, std::string> loaded;
+  auto found = loaded.find(name);
+  if (found != loaded.end()) return found->second;
+  std::string &out = loaded[name];
+  if (name == "prose") {
+    std::string once;
+    for (const char *licence : kLicences) {
+      std::string one;
+      if (read_file(std::string("/usr/share/common-licenses/") + licence, one))
+        once += one;
+    }
+    if (!once.empty()) {
+      while (out.size() < kProseBytes) out += once;
+    }
+    return out;
+  }
+  for (const TextSource &t : kTexts) {
+    if (name == t.name) read_file(t.path, out);
+  }
+  return out;
+}
+
+std::vector<std::string> cut_at(const std::string &src, char delimiter) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= src.size(); ++i) {
+    if (i == src.size() || src[i] == delimiter) {
+      if (i > start) out.emplace_back(src, start, i - start);
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+enum class Call { kWhole, kPerLine, kPerWord, kPerOneByteWord };
+
+const char *call_name(Call call) {
+  switch (call) {
+    case Call::kWhole:
+      return "whole";
+    case Call::kPerLine:
+      return "per_line";
+    case Call::kPerWord:
+      return "per_word";
+    case Call::kPerOneByteWord:
+      return "per_word_1byte";
+  }
+  return "?";
+}
+
+// The texts of the calls of one case, in the order of the file: the whole
+// text, its non-empty lines, or its one-byte words (cut at the prose set).
+std::vector<std::string> call_texts(const std::string &src, Call call) {
+  switch (call) {
+    case Call::kWhole:
+      return {src};
+    case Call::kPerLine:
+    case Call::kPerWord:
+      return cut_at(src, '\n');
+    case Call::kPerOneByteWord: {
+      std::array<bool, 256> in_set{};
+      for (const char *p = set_bytes("prose12").c_str(); *p; ++p)
+        in_set[static_cast<unsigned char>(*p)] = true;
+      std::vector<std::string> out;
+      std::size_t start = 0;
+      for (std::size_t i = 0; i <= src.size(); ++i) {
+        if (i == src.size() || in_set[static_cast<unsigned char>(src[i])]) {
+          if (i - start == 1) out.emplace_back(src, start, 1);
+          start = i + 1;
+        }
+      }
+      return out;
+    }
+  }
+  return {};
+}
+
+struct Cut {
+  std::uint32_t start;
+  std::uint32_t size;
+};
+
+// Every call's text with the cuts of its fields, found beforehand: `first[i]`
+// to `first[i + 1]` index the cuts of call i, the empty fields left out when
+// they are dropped.
+struct Calls {
+  std::vector<std::string> texts;
+  std::vector<std::size_t> first;
+  std::vector<Cut> cuts;
+  std::size_t bytes = 0;
+};
+
+Calls make_calls(const std::string &src, Call call, const std::string &set,
+                 bool trim) {
+  Calls out;
+  out.texts = call_texts(src, call);
+  std::array<bool, 256> in_set{};
+  for (char c : set) in_set[static_cast<unsigned char>(c)] = true;
+  for (const std::string &t : out.texts) {
+    out.first.push_back(out.cuts.size());
+    out.bytes += t.size();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= t.size(); ++i) {
+      if (i == t.size() || in_set[static_cast<unsigned char>(t[i])]) {
+        if (!trim || i > start) {
+          out.cuts.push_back({static_cast<std::uint32_t>(start),
+                              static_cast<std::uint32_t>(i - start)});
+        }
+        start = i + 1;
+      }
+    }
+  }
+  out.first.push_back(out.cuts.size());
+  return out;
+}
+
+enum class Impl { kTessera, kFloor, kAbsl };
+
+const char *impl_name(Impl impl) {
+  switch (impl) {
+    case Impl::kTessera:
+      return "tessera";
+    case Impl::kFloor:
+      return "floor";
+    case Impl::kAbsl:
+      return "absl";
+  }
+  return "?";
+}
+
+// The result of call i by each implementation. The benchmark loops below
+// spell the same calls out, so that nothing but the call sits in the loop.
+std::vector<std::string> floor_call(const Calls &calls, std::size_t i) {
+  const std::string &t = calls.texts[i];
+  std::vector<std::string> out;
+  out.reserve(calls.first[i + 1] - calls.first[i]);
+  for (std::size_t k = calls.first[i]; k < calls.first[i + 1]; ++k)
+    out.emplace_back(t.data() + calls.cuts[k].start, calls.cuts[k].size);
+  return out;
+}
+
+#ifdef TESSERA_BENCH_HAVE_ABSL
+std::vector<std::string> absl_call(const std::string &src,
+                                   const std::string &set, bool trim) {
+  if (set.size() == 1) {
+    if (trim)
+      return absl::StrSplit(src, absl::ByChar(set[0]), absl::SkipEmpty());
+    return absl::StrSplit(src, absl::ByChar(set[0]));
+  }
+  if (trim) return absl::StrSplit(src, absl::ByAnyChar(set), absl::SkipEmpty());
+  return absl::StrSplit(src, absl::ByAnyChar(set));
+}
+#endif
+
+// The kernel tokenize picks for a set and a text of `length` bytes, for the
+// report; empty while the library does not name its choice to the benchmark.
+std::string chosen_kernel(const std::string & /*set*/, std::size_t /*length*/) {
+  return {};
+}
+
+// The kernels the calls of a case take, the most used first, with their share
+// of the calls: "Name" or "Name 90%, Other 10%".
+std::string kernel_label(const Calls &calls, const std::string &set) {
+  std::map<std::string, std::size_t> uses;
+  for (const std::string &t : calls.texts) {
+    std::string name = chosen_kernel(set, t.size());
+    if (name.empty()) return {};
+    ++uses[name];
+  }
+  std::vector<std::pair<std::size_t, std::string>> by_use;
+  for (const auto &u : uses) by_use.emplace_back(u.second, u.first);
+  std::sort(by_use.rbegin(), by_use.rend());
+  std::string label;
+  for (const auto &u : by_use) {
+    if (!label.empty()) label += ", ";
+    label += u.second;
+    if (by_use.size() > 1) {
+      label += " " + std::to_string(100 * u.first / calls.texts.size()) + "%";
+    }
+  }
+  return label;
+}
+
+struct Case {
+  const char *text;
+  Call call;
+  const char *set;
+};
+const Case kCases[] = {
+    {"words", Call::kWhole, "nl"},
+    {"words", Call::kPerWord, "space"},
+    {"words", Call::kPerWord, "word6"},
+    {"prose", Call::kWhole, "prose12"},
+    {"prose", Call::kPerLine, "prose12"},
+    {"prose", Call::kPerOneByteWord, "space"},
+    {"pci_ids", Call::kWhole, "tab_nl"},
+    {"pci_ids", Call::kPerLine, "tab"},
+    {"dpkg_status", Call::kWhole, "nl"},
+    {"dpkg_status", Call::kPerLine, "colon"},
+    {"dpkg_log", Call::kWhole, "nl"},
+    {"dpkg_log", Call::kWhole, "space_nl"},
+    {"dpkg_log", Call::kPerLine, "space"},
+};
+
+// The calls of a case, made once per case and mode.
+const Calls &calls_of(const Case &c, bool trim) {
+  static std::map<std::pair<const Case *, bool>, std::unique_ptr<Calls>> made;
+  auto &slot = made[{&c, trim}];
+  if (!slot) {
+    slot = std::make_unique<Calls>(
+        make_calls(text(c.text), c.call, set_bytes(c.set), trim));
+  }
+  return *slot;
+}
+
+// Whether `impl` gives tokenize's fields on every call of the case; checked
+// once per benchmark, not on each of its runs.
+bool agrees(const Case &c, bool trim, Impl impl, const Calls &calls,
+            const std::string &set) {
+  static std::map<std::tuple<const Case *, bool, Impl>, bool> checked;
+  auto found = checked.find({&c, trim, impl});
+  if (found != checked.end()) return found->second;
+  bool same = true;
+  for (std::size_t i = 0; same && i < calls.texts.size(); ++i) {
+    const auto mine = tokenize(calls.texts[i], set, trim, "");
+    switch (impl) {
+      case Impl::kTessera:
+        break;
+      case Impl::kFloor:
+        same = floor_call(calls, i) == mine;
+        break;
+      case Impl::kAbsl:
+#ifdef TESSERA_BENCH_HAVE_ABSL
+        same = absl_call(calls.texts[i], set, trim) == mine;
+#endif
+        break;
+    }
+  }
+  checked[{&c, trim, impl}] = same;
+  return same;
+}
+
+void bench_real(benchmark::State &state, const Case *c, bool trim, Impl impl) {
+  const std::string set = set_bytes(c->set);
+  const std::string null_subst;
+  const Calls &calls = calls_of(*c, trim);
+  if (!tessera_bench::agree(state, agrees(*c, trim, impl, calls, set),
+                            "different fields")) {
+    return;
+  }
+  const std::size_t n = calls.texts.size();
+  switch (impl) {
+    case Impl::kTessera:
+      for (auto _ : state) {
+        for (const std::string &t : calls.texts) {
+          auto out = tokenize(t, set, trim, null_subst);
+          benchmark::DoNotOptimize(out);
+        }
+      }
+      break;
+    case Impl::kFloor:
+      for (auto _ : state) {
+        for (std::size_t i = 0; i < n; ++i) {
+          const char *t = calls.texts[i].data();
+          const std::size_t end = calls.first[i + 1];
+          std::vector<std::string> out;
+          out.reserve(end - calls.first[i]);
+          for (std::size_t k = calls.first[i]; k < end; ++k)
+            out.emplace_back(t + calls.cuts[k].start, calls.cuts[k].size);
+          benchmark::DoNotOptimize(out);
+        }
+      }
+      break;
+    case Impl::kAbsl:
+#ifdef TESSERA_BENCH_HAVE_ABSL
+      for (auto _ : state) {
+        for (const std::string &t : calls.texts) {
+          auto out = absl_call(t, set, trim);
+          benchmark::DoNotOptimize(out);
+        }
+      }
+#endif
+      break;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * calls.bytes));
+  state.counters["calls"] = static_cast<double>(n);
+  state.counters["fields_per_call"] =
+      static_cast<double>(calls.cuts.size()) / static_cast<double>(n);
+  state.counters["bytes_per_call"] =
+      static_cast<double>(calls.bytes) / static_cast<double>(n);
+  if (impl == Impl::kTessera) state.SetLabel(kernel_label(calls, set));
+}
+
+const bool registered = [] {
+  std::vector<Impl> impls = {Impl::kTessera, Impl::kFloor};
+#ifdef TESSERA_BENCH_HAVE_ABSL
+  impls.push_back(Impl::kAbsl);
+#endif
+  for (const TextSource &t : kTexts) {
+    if (text(t.name).empty()) {
+      std::fprintf(stderr,
+                   "tokenize_real/%s: %s is not on this machine (from %s); "
+                   "its cases are skipped\n",
+                   t.name, t.path != nullptr ? t.path : "the text", t.package);
+    }
+  }
+  for (const Case &c : kCases) {
+    if (text(c.text).empty()) continue;
+    for (bool trim : {false, true}) {
+      for (Impl impl : impls) {
+        const std::string name = std::string("tokenize_real/") + c.text + "/" +
+                                 call_name(c.call) + "/" + c.set + "/" +
+                                 (trim ? "trim" : "keep") + "/" +
+                                 impl_name(impl);
+        benchmark::RegisterBenchmark(name.c_str(), bench_real, &c, trim, impl);
+      }
+    }
+  }
+  return true;
+}();
+
+}  // namespace
