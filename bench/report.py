@@ -32,6 +32,10 @@ def load(path):
     medians, errors = {}, {}
     for b in run["benchmarks"]:
         name = b.get("run_name", b["name"])
+        # Cases timed by the benchmark itself carry this suffix; their names
+        # are the same cases'.
+        if name.endswith("/manual_time"):
+            name = name[:-len("/manual_time")]
         if b.get("error_occurred"):
             errors[name] = b.get("error_message", "error")
             continue
@@ -163,17 +167,22 @@ def tokenize_real_table(m, out):
                "(pci.ids), `/var/lib/dpkg/status` and `/var/log/dpkg.log` (these two "
                "change as packages are installed). Times are per call: one call on the "
                "whole text, one per non-empty line, or one per word (a one-field "
-               "text: the word list's lines, the prose's one-byte words). Each call "
+               "text: the word list's lines, the prose's one-byte words), timed 256 "
+               "calls at a time on texts just read. Each call "
                "passes `tok` and `null_subst` as strings, copied as by-value "
                "arguments are. The floor builds the same vector for each call, reserved "
                "exactly, from the cuts found beforehand. absl: `absl::StrSplit` with "
                "`ByChar` for one byte, `ByAnyChar` for more, `SkipEmpty` for trim. "
-               "tessera / floor is a speed ratio (floor time / tessera time).\n")
+               "tessera / floor is a speed ratio (floor time / tessera time). The "
+               "side-by-side columns time the three in turns of 256 calls within one "
+               "case (`tokenize_real_turns/...`); the target is judged on the worse "
+               "of the two measurements.\n")
     kernels = any(m.get(n + "/keep/tessera", {}).get("label") for n in names)
     out.append("| Text | Calls | Set | Mode | bytes / call | fields / call | tessera | "
-               "floor | absl | tessera / floor | absl / tessera | Target (floor; absl) |" +
+               "floor | absl | tessera / floor | absl / tessera | side by side: "
+               "tessera / floor | absl / tessera | Target (floor; absl) |" +
                (" Kernel |" if kernels else ""))
-    out.append("|---|---|---|---|---|---|---|---|---|---|---|---|" +
+    out.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|" +
                ("---|" if kernels else ""))
     worst_floor = worst_absl = None
     for n in names:
@@ -183,26 +192,40 @@ def tokenize_real_table(m, out):
             if not t:
                 continue
             calls = t.get("calls", 1)
-            tn, fn, an = (x["ns"] / calls if x else None for x in (t, f, a))
+
+            def per_call(x):
+                if not x:
+                    return None
+                return x["ns_per_call"] if "ns_per_call" in x else x["ns"] / calls
+            tn, fn, an = (per_call(x) for x in (t, f, a))
+            turns = m.get(f"tokenize_real_turns/{text}/{call}/{set_name}/{mode}", {})
+            floors = [r for r in (fn / tn if fn else None,
+                                  turns.get("floor_over_tessera")) if r]
+            absls = [r for r in (an / tn if an else None,
+                                 turns.get("absl_over_tessera")) if r]
             floor_goal, absl_goal = real_target(call, set_name)
-            ok = True
-            if fn:
-                ok = ok and fn / tn >= floor_goal
-                if worst_floor is None or fn / tn < worst_floor[0]:
-                    worst_floor = (fn / tn, f"{n}/{mode}")
-            if an:
-                if absl_goal:
-                    ok = ok and an / tn >= absl_goal
-                if worst_absl is None or an / tn < worst_absl[0]:
-                    worst_absl = (an / tn, f"{n}/{mode}")
+            case = f"{n}/{mode}"
+            if floors and (worst_floor is None or min(floors) < worst_floor[0]):
+                worst_floor = (min(floors), case)
+            if absls and (worst_absl is None or min(absls) < worst_absl[0]):
+                worst_absl = (min(absls), case)
             goal = f">= {floor_goal:g}" + (f"; >= {absl_goal:g}" if absl_goal else "")
-            goal += f": {met(ok)}" if fn else ""
+            if floors:
+                ok = min(floors) >= floor_goal
+                if absl_goal and absls:
+                    ok = ok and min(absls) >= absl_goal
+                goal += f": {met(ok)}"
+
+            def side(key):
+                return f"{turns[key]:.2f}" if key in turns else "-"
             row = (f"| {REAL_TEXTS.get(text, text)} | {REAL_CALLS.get(call, call)}"
                    f"{f' ({calls:,.0f})' if calls > 1 else ''} | "
                    f"{REAL_SETS.get(set_name, set_name)} | {mode} | "
                    f"{num(t['bytes_per_call'])} | {num(t['fields_per_call'])} | "
                    f"{fmt_time(tn)} | {fmt_time(fn)} | {fmt_time(an)} | "
-                   f"{ratio(fn, tn)} | {ratio(an, tn)} | {goal} |")
+                   f"{ratio(fn, tn)} | {ratio(an, tn)} | "
+                   f"{side('floor_over_tessera')} | {side('absl_over_tessera')} | "
+                   f"{goal} |")
             if kernels:
                 row += f" {t.get('label', '') or '-'} |"
             out.append(row)
@@ -441,7 +464,8 @@ def replace_tokenize_sections(md_path, section):
             end += 1
         return end
     for part in parts:
-        at = next((i for i, l in enumerate(lines) if l == part[0]), None)
+        heading = part[0].split("\n")[0]
+        at = next((i for i, l in enumerate(lines) if l == heading), None)
         if at is not None:
             lines[at:ends(at)] = part
             continue

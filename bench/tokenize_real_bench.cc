@@ -34,15 +34,21 @@
 // which is the plain cost of the result. Before timing, each peer's fields
 // must equal tokenize's on every call.
 //
-// Names read tokenize_real/<text>/<call>/<set>/<keep|trim>/<implementation>.
-// Counters: calls per iteration, fields per call and text bytes per call;
-// items per second are calls per second.
+// Names read tokenize_real/<text>/<call>/<set>/<keep|trim>/<implementation>,
+// each implementation timed alone, and tokenize_real_turns/<text>/<call>/
+// <set>/<keep|trim>, the three timed side by side in turns of a few hundred
+// calls (this shared machine's speed drifts by more than the differences
+// looked for). Counters: calls per iteration, fields per call and text bytes
+// per call (items per second are calls per second); in the side-by-side runs,
+// each implementation's nanoseconds per call (<implementation>_ns) and its
+// time over tessera's (floor_over_tessera, absl_over_tessera).
 
 #include <benchmark/benchmark.h>
 #include <tessera/string_utils.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -361,6 +367,101 @@ bool agrees(const Case &c, bool trim, Impl impl, const Calls &calls,
   return same;
 }
 
+// Calls b..e-1 of a case by one implementation, each result destroyed before
+// the next call. Kept out of line so that the timed loops of both benchmarks
+// below run the same machine code; inside, nothing but the call and the
+// result's release sits in the loop.
+[[gnu::noinline]] void run_calls(Impl impl, const Calls &calls, std::size_t b,
+                                 std::size_t e, const std::string &set,
+                                 bool trim, const std::string &null_subst) {
+  switch (impl) {
+    case Impl::kTessera:
+      for (std::size_t i = b; i < e; ++i) {
+        auto out = tokenize(calls.texts[i], set, trim, null_subst);
+        benchmark::DoNotOptimize(out);
+      }
+      break;
+    case Impl::kFloor:
+      for (std::size_t i = b; i < e; ++i) {
+        const char *t = calls.texts[i].data();
+        const std::size_t end = calls.first[i + 1];
+        std::vector<std::string> out;
+        out.reserve(end - calls.first[i]);
+        for (std::size_t k = calls.first[i]; k < end; ++k)
+          out.emplace_back(t + calls.cuts[k].start, calls.cuts[k].size);
+        benchmark::DoNotOptimize(out);
+      }
+      break;
+    case Impl::kAbsl:
+#ifdef TESSERA_BENCH_HAVE_ABSL
+      for (std::size_t i = b; i < e; ++i) {
+        auto out = absl_call(calls.texts[i], set, trim);
+        benchmark::DoNotOptimize(out);
+      }
+#endif
+      break;
+  }
+}
+
+// `made` calls were timed in all.
+void set_counters(benchmark::State &state, const Calls &calls,
+                  std::size_t made) {
+  const std::size_t n = calls.texts.size();
+  state.SetItemsProcessed(static_cast<std::int64_t>(made));
+  state.SetBytesProcessed(static_cast<std::int64_t>(
+      static_cast<double>(made) * static_cast<double>(calls.bytes) /
+      static_cast<double>(n)));
+  state.counters["calls"] = static_cast<double>(n);
+  state.counters["fields_per_call"] =
+      static_cast<double>(calls.cuts.size()) / static_cast<double>(n);
+  state.counters["bytes_per_call"] =
+      static_cast<double>(calls.bytes) / static_cast<double>(n);
+}
+
+// Calls are timed a window at a time: kWindowCalls calls in the order of the
+// file, the windows taken in turn through all of them and round again. Before
+// a window is timed its texts (and the floor's cuts) are read, untimed: a
+// program calls tokenize on a line it has just read, not on one that has left
+// the caches, and without this the word list's 104,000 calls would time the
+// fetching of their 3 MB of string objects along with the calls. Some tens of
+// microseconds of calls, long enough for the two clock readings not to count.
+constexpr std::size_t kWindowCalls = 256;
+
+struct Windows {
+  const Calls &calls;
+  std::size_t next = 0;
+
+  // The next window's calls, [first, second).
+  std::pair<std::size_t, std::size_t> take() {
+    const std::size_t n = calls.texts.size();
+    const std::size_t b = next;
+    const std::size_t e = std::min(n, b + kWindowCalls);
+    next = e == n ? 0 : e;
+    if (n > 1) warm(b, e);
+    return {b, e};
+  }
+
+  void warm(std::size_t b, std::size_t e) const {
+    unsigned sum = 0;
+    for (std::size_t i = b; i < e; ++i) {
+      const std::string &t = calls.texts[i];
+      for (std::size_t j = 0; j < t.size(); j += 64)
+        sum += static_cast<unsigned char>(t[j]);
+      sum += static_cast<unsigned char>(t.back());
+    }
+    for (std::size_t k = calls.first[b]; k < calls.first[e]; k += 8)
+      sum += calls.cuts[k].size;
+    benchmark::DoNotOptimize(sum);
+  }
+};
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// One implementation alone; the benchmark's time is the windows' time.
 void bench_real(benchmark::State &state, const Case *c, bool trim, Impl impl) {
   const std::string set = set_bytes(c->set);
   const std::string null_subst;
@@ -369,53 +470,78 @@ void bench_real(benchmark::State &state, const Case *c, bool trim, Impl impl) {
                             "different fields")) {
     return;
   }
-  const std::size_t n = calls.texts.size();
-  switch (impl) {
-    case Impl::kTessera:
-      for (auto _ : state) {
-        for (const std::string &t : calls.texts) {
-          auto out = tokenize(t, set, trim, null_subst);
-          benchmark::DoNotOptimize(out);
-        }
-      }
-      break;
-    case Impl::kFloor:
-      for (auto _ : state) {
-        for (std::size_t i = 0; i < n; ++i) {
-          const char *t = calls.texts[i].data();
-          const std::size_t end = calls.first[i + 1];
-          std::vector<std::string> out;
-          out.reserve(end - calls.first[i]);
-          for (std::size_t k = calls.first[i]; k < end; ++k)
-            out.emplace_back(t + calls.cuts[k].start, calls.cuts[k].size);
-          benchmark::DoNotOptimize(out);
-        }
-      }
-      break;
-    case Impl::kAbsl:
-#ifdef TESSERA_BENCH_HAVE_ABSL
-      for (auto _ : state) {
-        for (const std::string &t : calls.texts) {
-          auto out = absl_call(t, set, trim);
-          benchmark::DoNotOptimize(out);
-        }
-      }
-#endif
-      break;
+  Windows windows{calls};
+  std::size_t made = 0;
+  Clock::duration spent = Clock::duration::zero();
+  for (auto _ : state) {
+    const auto w = windows.take();
+    const Clock::time_point start = Clock::now();
+    run_calls(impl, calls, w.first, w.second, set, trim, null_subst);
+    const Clock::duration took = Clock::now() - start;
+    state.SetIterationTime(seconds(took));
+    spent += took;
+    made += w.second - w.first;
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
-  state.SetBytesProcessed(
-      static_cast<std::int64_t>(state.iterations() * calls.bytes));
-  state.counters["calls"] = static_cast<double>(n);
-  state.counters["fields_per_call"] =
-      static_cast<double>(calls.cuts.size()) / static_cast<double>(n);
-  state.counters["bytes_per_call"] =
-      static_cast<double>(calls.bytes) / static_cast<double>(n);
+  set_counters(state, calls, made);
+  // A window's time depends on its calls, the last one's on fewer of them:
+  // the figure to read is the time per call.
+  state.counters["ns_per_call"] =
+      seconds(spent) * 1e9 / static_cast<double>(made);
   if (impl == Impl::kTessera) state.SetLabel(kernel_label(calls, set));
 }
 
+// The implementations side by side: each window is made by every one, the
+// order rotating from window to window, so that a change in the machine's
+// speed meets them alike. Counters give each one's time per call and the
+// ratios; the benchmark's own time is that of all of them together.
+void bench_turns(benchmark::State &state, const Case *c, bool trim,
+                 const std::vector<Impl> *impls) {
+  const std::string set = set_bytes(c->set);
+  const std::string null_subst;
+  const Calls &calls = calls_of(*c, trim);
+  for (Impl impl : *impls) {
+    if (!tessera_bench::agree(state, agrees(*c, trim, impl, calls, set),
+                              "different fields")) {
+      return;
+    }
+  }
+  const std::size_t k = impls->size();
+  std::vector<Clock::duration> spent(k, Clock::duration::zero());
+  Windows windows{calls};
+  std::size_t made = 0;
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    const auto w = windows.take();
+    Clock::duration all = Clock::duration::zero();
+    for (std::size_t j = 0; j < k; ++j) {
+      const std::size_t which = (turn + j) % k;
+      const Clock::time_point start = Clock::now();
+      run_calls((*impls)[which], calls, w.first, w.second, set, trim,
+                null_subst);
+      const Clock::duration took = Clock::now() - start;
+      spent[which] += took;
+      all += took;
+    }
+    state.SetIterationTime(seconds(all));
+    made += w.second - w.first;
+    ++turn;
+  }
+  set_counters(state, calls, made);
+  std::vector<double> ns(k);
+  for (std::size_t j = 0; j < k; ++j) {
+    ns[j] = seconds(spent[j]) * 1e9 / static_cast<double>(made);
+    state.counters[std::string(impl_name((*impls)[j])) + "_ns"] = ns[j];
+  }
+  // Time over tessera's, the first implementation's: its speed relative.
+  for (std::size_t j = 1; j < k; ++j) {
+    state.counters[std::string(impl_name((*impls)[j])) + "_over_tessera"] =
+        ns[j] / ns[0];
+  }
+  state.SetLabel(kernel_label(calls, set));
+}
+
 const bool registered = [] {
-  std::vector<Impl> impls = {Impl::kTessera, Impl::kFloor};
+  static std::vector<Impl> impls = {Impl::kTessera, Impl::kFloor};
 #ifdef TESSERA_BENCH_HAVE_ABSL
   impls.push_back(Impl::kAbsl);
 #endif
@@ -435,8 +561,13 @@ const bool registered = [] {
                                  call_name(c.call) + "/" + c.set + "/" +
                                  (trim ? "trim" : "keep") + "/" +
                                  impl_name(impl);
-        benchmark::RegisterBenchmark(name.c_str(), bench_real, &c, trim, impl);
+        benchmark::RegisterBenchmark(name.c_str(), bench_real, &c, trim, impl)
+            ->UseManualTime();
       }
+      const std::string name = std::string("tokenize_real_turns/") + c.text +
+                               "/" + call_name(c.call) + "/" + c.set + "/" +
+                               (trim ? "trim" : "keep");
+      benchmark::RegisterBenchmark(name.c_str(), bench_turns, &c, trim, &impls);
     }
   }
   return true;
