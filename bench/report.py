@@ -155,8 +155,10 @@ def num(x):
 
 
 def tokenize_real_table(m, out):
-    names = sorted({k.rsplit("/", 2)[0] for k in m if k.startswith("tokenize_real/")},
-                   key=lambda k: REAL_ORDER.get(k, (99, k)))
+    names = {k.rsplit("/", 2)[0] for k in m if k.startswith("tokenize_real/")}
+    names |= {"tokenize_real/" + k.split("/", 1)[1].rsplit("/", 1)[0]
+              for k in m if k.startswith("tokenize_real_turns/")}
+    names = sorted(names, key=lambda k: REAL_ORDER.get(k, (99, k)))
     if not names:
         return
     out.append("### tokenize on real texts\n")
@@ -189,19 +191,23 @@ def tokenize_real_table(m, out):
         _, text, call, set_name = n.split("/")
         for mode in ("keep", "trim"):
             t, f, a = (m.get(f"{n}/{mode}/{x}") for x in ("tessera", "floor", "absl"))
-            if not t:
+            turns = m.get(f"tokenize_real_turns/{text}/{call}/{set_name}/{mode}", {})
+            if not t and not turns:
                 continue
-            calls = t.get("calls", 1)
+            calls = (t or turns).get("calls", 1)
 
             def per_call(x):
                 if not x:
                     return None
                 return x["ns_per_call"] if "ns_per_call" in x else x["ns"] / calls
             tn, fn, an = (per_call(x) for x in (t, f, a))
-            turns = m.get(f"tokenize_real_turns/{text}/{call}/{set_name}/{mode}", {})
-            floors = [r for r in (fn / tn if fn else None,
+            if not t:
+                # Only the side-by-side run: its times stand in the columns.
+                t = turns
+                tn, fn, an = (turns.get(x + "_ns") for x in ("tessera", "floor", "absl"))
+            floors = [r for r in (fn / tn if fn and t is not turns else None,
                                   turns.get("floor_over_tessera")) if r]
-            absls = [r for r in (an / tn if an else None,
+            absls = [r for r in (an / tn if an and t is not turns else None,
                                  turns.get("absl_over_tessera")) if r]
             floor_goal, absl_goal = real_target(call, set_name)
             case = f"{n}/{mode}"
@@ -223,7 +229,8 @@ def tokenize_real_table(m, out):
                    f"{REAL_SETS.get(set_name, set_name)} | {mode} | "
                    f"{num(t['bytes_per_call'])} | {num(t['fields_per_call'])} | "
                    f"{fmt_time(tn)} | {fmt_time(fn)} | {fmt_time(an)} | "
-                   f"{ratio(fn, tn)} | {ratio(an, tn)} | "
+                   f"{ratio(fn, tn) if t is not turns else '-'} | "
+                   f"{ratio(an, tn) if t is not turns else '-'} | "
                    f"{side('floor_over_tessera')} | {side('absl_over_tessera')} | "
                    f"{goal} |")
             if kernels:

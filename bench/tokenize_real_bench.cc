@@ -280,7 +280,10 @@ std::vector<std::string> absl_call(const std::string &src,
 #endif
 
 // The kernel tokenize picks for a set and a text of `length` bytes, for the
-// report; empty while the library does not name its choice to the benchmark.
+// report: the tessera cases carry it as their label and report.py adds a
+// column for it. The library does not name its choice to the benchmark yet;
+// once its one list of kernels can be asked (for this processor, the set and
+// the length), this is the one place to ask it. Empty means unknown.
 std::string chosen_kernel(const std::string & /*set*/, std::size_t /*length*/) {
   return {};
 }
