@@ -19,7 +19,7 @@
 #include "check.h"
 #include "targets.h"
 #include "tessera/string_utils.h"
-#include "tokenize_kernels.h"
+#include "tokenize/kernels.h"
 
 namespace tessera_fuzz {
 namespace {

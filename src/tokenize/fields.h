@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+// Copyright 2026 The tessera Authors.
+//
+// The building of the result: the fields a scan ends are gathered in a batch
+// and moved into the caller's vector as strings.
+//
+// Contract: the fields come out in order, each a copy of its bytes of the
+// text or `null_subst` for an empty one (dropped with `trim`); capacity() of
+// the result stays within twice its size whatever the text, and an
+// allocation failure leaves the vector valid for its owner to destroy.
+
+#ifndef TESSERA_SRC_TOKENIZE_FIELDS_H_
+#define TESSERA_SRC_TOKENIZE_FIELDS_H_
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tokenize/bits.h"
+
+namespace {
+
+// Gathers the fields as (start, length) pairs in a small batch and moves a
+// full batch into the result, so that the scan never runs far ahead of the
+// copies. The memory reserved stays proportional to the fields found: a
+// text whose fields turn out dense is counted once to the end and reserved
+// exactly; otherwise the result grows to twice the fields found when they no
+// longer fit, so that capacity() <= 2 * size() whatever the text, and no
+// allocation is larger than that.
+class FieldCollector {
+ public:
+  // 64 fields cost no more per field than 256, and their bytes are still in
+  // the cache when they are copied.
+  static constexpr std::size_t kBatch = 64;
+  // Fields shorter than this on average are counted ahead: counting costs a
+  // scan of the rest, little next to building many short strings, while
+  // growing the result moves every string built so far.
+  static constexpr std::size_t kDenseField = 128;
+  // A batch is flushed early once its fields span this many bytes, so that
+  // long fields are copied while the scan has just brought them into the
+  // first-level cache.
+  static constexpr std::size_t kBatchBytes = 8192;
+  // Long fields are copied in pieces of at most this many bytes: glibc copies
+  // 2112 bytes and more with `rep movsb` where the processor reports fast short
+  // string moves, and on AMD Zen 3 that is slower than the vector loop that
+  // shorter copies take.
+  static constexpr std::size_t kPiece = 2048;
+  // Fields of more than this many pieces are copied whole: a field of 16 MiB
+  // took a quarter longer in pieces than in one copy.
+  static constexpr std::size_t kPieces = 8;
+
+  FieldCollector(const std::string &src, bool trim,
+                 const std::string &null_subst, std::vector<std::string> *out)
+      : text_end_(src.data() + src.size()),
+        trim_(trim),
+        null_subst_(null_subst),
+        out_(out),
+        field_begin_(src.data()),
+        batch_begin_(src.data()) {}
+
+  // Ends the current field at the delimiter `at`; true when the batch is
+  // full and must be flushed before the next field ends.
+  TESSERA_ALWAYS_INLINE bool end_field(const char *at) {
+    if (at != field_begin_ || !trim_) {
+      pending_[count_].begin = field_begin_;
+      pending_[count_].size = static_cast<std::size_t>(at - field_begin_);
+      ++count_;
+    }
+    field_begin_ = at + 1;
+    return count_ == kBatch ||
+           static_cast<std::size_t>(at - batch_begin_) >= kBatchBytes;
+  }
+
+  // Whether the rest of the text should be counted before the full batch
+  // ending at `at` is flushed: once, when the batch was dense.
+  [[nodiscard]] bool wants_count(const char *at) const {
+    return !counted_ && count_ == kBatch &&
+           static_cast<std::size_t>(at - batch_begin_) < kBatch * kDenseField;
+  }
+  // The rest of the text, from the current field on, gives `rest` fields.
+  void reserve_exactly(std::size_t rest) {
+    out_->reserve(out_->size() + count_ + rest);
+    counted_ = true;
+  }
+  [[nodiscard]] const char *field_begin() const { return field_begin_; }
+  [[nodiscard]] const char *text_end() const { return text_end_; }
+  [[nodiscard]] bool trim() const { return trim_; }
+
+  // Moves the full batch into the result. Kept out of the scan loop, which
+  // then holds its state in registers. Everything it calls is inlined into
+  // it: left to the compiler's limits on the growth of this unit, building
+  // a short string became a call of its own as the scans grew, 70% slower
+  // on short fields.
+  __attribute__((noinline, flatten)) void flush() {
+    const std::size_t needed = out_->size() + count_;
+    if (needed > out_->capacity()) out_->reserve(2 * needed);
+    move_pending();
+    batch_begin_ = field_begin_;
+  }
+
+  // Ends the last field at the end of the text and moves every pending field
+  // into the result, reserving no more than it then holds. There is room for
+  // it: a full batch is always flushed. Flattened as flush() is.
+  __attribute__((flatten)) void finish() {
+    if (text_end_ != field_begin_ || !trim_) {
+      pending_[count_].begin = field_begin_;
+      pending_[count_].size =
+          static_cast<std::size_t>(text_end_ - field_begin_);
+      ++count_;
+    }
+    const std::size_t needed = out_->size() + count_;
+    if (needed > out_->capacity()) out_->reserve(needed);
+    move_pending();
+  }
+
+ private:
+  struct Field {
+    const char *begin;
+    std::size_t size;
+  };
+
+  void move_pending() {
+    for (std::size_t i = 0; i < count_; ++i) {
+      const Field &f = pending_[i];
+      if (f.size == 0) {
+        out_->push_back(null_subst_);
+      } else if (f.size < 16 &&
+                 static_cast<std::size_t>(text_end_ - f.begin) >= 14) {
+        // A short field is made by a copy of fixed length, which needs no
+        // branch on its size, and then cut; the 15 bytes read lie within
+        // the text and its terminating NUL.
+        out_->emplace_back(f.begin, 15);
+        out_->back().resize(f.size);
+      } else if (f.size < kPiece || f.size > kPieces * kPiece) {
+        out_->emplace_back(f.begin, f.size);
+      } else {
+        append_long(f);
+      }
+    }
+    count_ = 0;
+  }
+
+  // A long field is reserved exactly and appended in pieces of at most
+  // kPiece bytes.
+  __attribute__((noinline)) void append_long(const Field &f) {
+    std::string &s = out_->emplace_back();
+    s.reserve(f.size);
+    for (std::size_t done = 0; done < f.size; done += kPiece) {
+      s.append(f.begin + done, std::min(kPiece, f.size - done));
+    }
+  }
+
+  const char *const text_end_;
+  const bool trim_;
+  const std::string &null_subst_;
+  std::vector<std::string> *const out_;
+  const char *field_begin_;
+  const char *batch_begin_;
+  bool counted_ = false;
+  std::size_t count_ = 0;
+  std::array<Field, kBatch> pending_;
+};
+
+}  // namespace
+
+#endif  // TESSERA_SRC_TOKENIZE_FIELDS_H_

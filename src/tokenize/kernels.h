@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: MIT
+// Copyright 2026 The tessera Authors.
+//
+// The tokenizer's entry points, one per instruction set, and the kernel each
+// takes for a set. string_utils.cc binds `tokenize` to one of them, on x86-64
+// through an indirect function; the tests and the fuzzer call every entry
+// point and every kernel the processor can execute, so a fault in a path
+// this machine would not pick is still caught.
+//
+// Contract: an entry point splits a non-empty text at a non-empty set into
+// an empty vector exactly as the byte table would, and runs nothing of an
+// instruction set beyond the baseline that its resolver or a test has not
+// checked the processor for.
+
+#ifndef TESSERA_SRC_TOKENIZE_KERNELS_H_
+#define TESSERA_SRC_TOKENIZE_KERNELS_H_
+
+#include <string>
+#include <vector>
+
+#include "base/cpu.h"
+#include "tokenize/avx2.h"
+#include "tokenize/bits.h"
+#include "tokenize/delimiter_set.h"
+#include "tokenize/neon.h"
+#include "tokenize/portable.h"
+#include "tokenize/scan.h"
+#include "tokenize/sse.h"
+
+namespace {
+
+// The entry points, by instruction set. Each splits a non-empty `src` at a
+// non-empty `set` into the empty `out`.
+using SplitFunction = void (*)(const std::string &src, const DelimiterSet &set,
+                               bool trim, const std::string &null_subst,
+                               std::vector<std::string> *out);
+
+// Kernels in the order they are tried: the first whose `fits` accepts the set
+// takes it, and the last one takes any set.
+template <class... Kernels>
+struct KernelList {};
+
+// Splits with the first kernel of the list that fits the set.
+template <class Kernel, class... Others>
+TESSERA_ALWAYS_INLINE void split_first_fit(
+    KernelList<Kernel, Others...> /*list*/, const std::string &src,
+    const DelimiterSet &set, bool trim, const std::string &null_subst,
+    std::vector<std::string> *out) {
+  if constexpr (sizeof...(Others) != 0) {
+    if (!Kernel::fits(set)) {
+      return split_first_fit(KernelList<Others...>(), src, set, trim,
+                             null_subst, out);
+    }
+  }
+  split_with(Kernel(set), src, trim, null_subst, out);
+}
+
+// The name of the kernel the list picks for `set`.
+template <class Kernel, class... Others>
+const char *first_fit_name(KernelList<Kernel, Others...> /*list*/,
+                           const DelimiterSet &set) {
+  if constexpr (sizeof...(Others) != 0) {
+    if (!Kernel::fits(set)) return first_fit_name(KernelList<Others...>(), set);
+  }
+  return Kernel::kName;
+}
+
+// The one list of the tokenizer's kernels: for each instruction set, what
+// it needs of the processor (`runs`) and its kernels in the order they are
+// tried. The resolver binds `tokenize` to the first instruction set of
+// `Paths` that the processor runs; the entry point of each picks its kernel
+// from its list; the tests and the fuzzer run every path and every kernel,
+// and the benchmarks report the kernel each set takes, all from this list.
+//
+// Every processor: the byte table.
+struct PortablePath {
+  static constexpr const char *kName = "portable";
+  using Kernels = KernelList<TableKernel>;
+  static void split(const std::string &src, const DelimiterSet &set, bool trim,
+                    const std::string &null_subst,
+                    std::vector<std::string> *out) {
+    split_first_fit(Kernels(), src, set, trim, null_subst, out);
+  }
+};
+
+#if defined(__x86_64__)
+
+// Every x86-64 processor: 16-byte compares for up to four delimiters, the
+// byte table beyond.
+struct Sse2Path {
+  static constexpr const char *kName = "sse2";
+  TESSERA_RESOLVER static bool runs(const CpuFeatures & /*cpu*/) {
+    return true;
+  }
+  using Kernels = KernelList<Sse2Compare<1>, Sse2Compare<2>, Sse2Compare<3>,
+                             Sse2Compare<4>, TableKernel>;
+  static void split(const std::string &src, const DelimiterSet &set, bool trim,
+                    const std::string &null_subst,
+                    std::vector<std::string> *out) {
+    split_first_fit(Kernels(), src, set, trim, null_subst, out);
+  }
+};
+
+// SSSE3: beyond four delimiters, the nibble tables.
+struct Ssse3Path {
+  static constexpr const char *kName = "ssse3";
+  TESSERA_RESOLVER static bool runs(const CpuFeatures &cpu) {
+    return cpu.ssse3;
+  }
+  using Kernels = KernelList<Sse2Compare<1>, Sse2Compare<2>, Sse2Compare<3>,
+                             Sse2Compare<4>, Ssse3Nibble>;
+  TESSERA_SSSE3 static void split(const std::string &src,
+                                  const DelimiterSet &set, bool trim,
+                                  const std::string &null_subst,
+                                  std::vector<std::string> *out) {
+    split_first_fit(Kernels(), src, set, trim, null_subst, out);
+  }
+};
+
+// AVX2 (with BMI1, which every AVX2 processor has), in order of the
+// operations each kernel takes per 32 bytes: one compare (1); a range test
+// for a run of consecutive values (2), cheaper than the compares of two or
+// three bytes; two compares (3); the first candidates and one more byte, or a
+// run and a lone byte (4); two candidate tables (5); the nibble tables (8).
+struct Avx2Path {
+  static constexpr const char *kName = "avx2";
+  TESSERA_RESOLVER static bool runs(const CpuFeatures &cpu) {
+    return cpu.avx2 && cpu.bmi1;
+  }
+  using Kernels = KernelList<Avx2Compare<1>, Avx2Runs<0, 1>, Avx2Compare<2>,
+                             Avx2Runs<1, 1>, Avx2CandidatesPlusOne<true>,
+                             Avx2Candidates<2, true>, Avx2Nibble>;
+  TESSERA_AVX2 static void split(const std::string &src,
+                                 const DelimiterSet &set, bool trim,
+                                 const std::string &null_subst,
+                                 std::vector<std::string> *out) {
+    split_first_fit(Kernels(), src, set, trim, null_subst, out);
+  }
+};
+
+// Widest first: the resolver takes the first the processor runs.
+template <class... Paths>
+struct PathList {};
+using Paths = PathList<Avx2Path, Ssse3Path, Sse2Path>;
+
+// The entry point of the first path of the list that `cpu` runs.
+template <class Path, class... Others>
+TESSERA_RESOLVER TESSERA_ALWAYS_INLINE SplitFunction
+first_runnable(PathList<Path, Others...> /*list*/, const CpuFeatures &cpu) {
+  if constexpr (sizeof...(Others) != 0) {
+    if (!Path::runs(cpu)) return first_runnable(PathList<Others...>(), cpu);
+  }
+  return Path::split;
+}
+
+#elif defined(__aarch64__)
+
+// Every aarch64 processor: compares for up to four delimiters, the byte
+// table beyond. A NEON kernel of nibble tables classified any set as well,
+// but timed under qemu-aarch64 its whole split was slower than the byte
+// table's; with no Arm hardware to time it on, it is not kept.
+struct NeonPath {
+  static constexpr const char *kName = "neon";
+  using Kernels = KernelList<NeonCompare<1>, NeonCompare<2>, NeonCompare<3>,
+                             NeonCompare<4>, TableKernel>;
+  static void split(const std::string &src, const DelimiterSet &set, bool trim,
+                    const std::string &null_subst,
+                    std::vector<std::string> *out) {
+    split_first_fit(Kernels(), src, set, trim, null_subst, out);
+  }
+};
+
+#endif
+
+// Every entry point, whether this processor can execute it, and the kernel
+// it picks for a set: the tests, the fuzzer and the benchmarks walk these.
+struct SplitPath {
+  const char *name;
+  SplitFunction split;
+  bool runnable;
+  const char *(*kernel)(const DelimiterSet &set);
+};
+
+template <class Path>
+SplitPath split_path(bool runnable) {
+  return {Path::kName, Path::split, runnable, [](const DelimiterSet &set) {
+            return first_fit_name(typename Path::Kernels(), set);
+          }};
+}
+
+#if defined(__x86_64__)
+template <class... Paths>
+std::vector<SplitPath> split_paths(PathList<Paths...> /*list*/) {
+  const CpuFeatures cpu = cpu_features();
+  return {split_path<Paths>(Paths::runs(cpu))...};
+}
+#endif
+
+// Widest first, the portable path last.
+inline std::vector<SplitPath> split_paths() {
+#if defined(__x86_64__)
+  std::vector<SplitPath> paths = split_paths(Paths());
+#elif defined(__aarch64__)
+  std::vector<SplitPath> paths = {split_path<NeonPath>(true)};
+#else
+  std::vector<SplitPath> paths;
+#endif
+  paths.push_back(split_path<PortablePath>(true));
+  return paths;
+}
+
+// The path `tokenize` takes on this processor: the first of split_paths()
+// that it runs.
+inline SplitPath chosen_split_path() {
+  for (const SplitPath &path : split_paths()) {
+    if (path.runnable) return path;
+  }
+  return split_path<PortablePath>(true);
+}
+
+}  // namespace
+
+#endif  // TESSERA_SRC_TOKENIZE_KERNELS_H_

@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: MIT
+// Copyright 2026 The tessera Authors.
+//
+// The scan every kernel shares: the loop over the text, the mask of its
+// tail, the count of the fields ahead, and the ending of fields at the bits
+// of a mask.
+//
+// A kernel classifies 64 bytes at a time: `mask64(p)` reads exactly p[0..63]
+// and returns a word whose bit i is set when p[i] is a delimiter; `clear(p)`
+// reads exactly p[0..kClearBytes-1] and tells whether none of them is one,
+// which is how long runs without a delimiter are crossed. Everything above
+// them (walking the bits, counting the fields ahead, building the strings)
+// is here, so a kernel for another instruction set is a class with those
+// two methods, a constructor from a DelimiterSet that builds the form of the
+// set it reads, a static `fits(set)` that tells whether it classifies a set
+// exactly, and a name `kName` for the tests and the benchmarks.
+//
+// Contract: split_with reads no byte outside the text, ends a field at
+// every delimiter the kernel marks and nowhere else, and gives the fields
+// to the FieldCollector in order. The templates are always inlined into the
+// entry point, which carries the kernel's target attribute.
+
+#ifndef TESSERA_SRC_TOKENIZE_SCAN_H_
+#define TESSERA_SRC_TOKENIZE_SCAN_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tokenize/bits.h"
+#include "tokenize/fields.h"
+
+namespace {
+
+// The span a kernel's `clear(p)` tests at once: long delimiter-free runs are
+// crossed this many bytes a step, with one test of the classifications taken
+// together instead of a mask per 64 bytes.
+constexpr std::size_t kClearBytes = 256;
+
+// The names of the kernels that compare with each of 1 to 4 delimiters.
+constexpr std::array<const char *, 4> kCompareNames = {"compare1", "compare2",
+                                                       "compare3", "compare4"};
+
+// The mask of the bytes [p, end), 1 to 63 of them, at the end of the text
+// that starts at `text`. A text of 64 bytes or more gives them by the mask of
+// its last 64 bytes, shifted; a shorter one is copied into a block of zeros,
+// so that the kernel reads nothing outside the text, and the bits past its
+// end are cleared.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE std::uint64_t tail_mask64(const Kernel &kernel,
+                                                const char *text, const char *p,
+                                                const char *end) {
+  const auto n = static_cast<unsigned>(end - p);
+  if (end - text >= 64) return kernel.mask64(end - 64) >> (64U - n);
+  alignas(64) std::array<char, 64> block;
+  clear_bytes<64>(block.data());
+  std::memcpy(block.data(), p, n);
+  return kernel.mask64(block.data()) & ((std::uint64_t{1} << n) - 1);
+}
+
+// The number of fields that [p, end) gives when a field starts at `p`: one
+// more than its delimiters, or with `trim` the runs of bytes between them.
+// `text` is where the text starts.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE std::size_t count_fields(const Kernel &kernel,
+                                               const char *text, const char *p,
+                                               const char *end, bool trim) {
+  std::size_t delimiters = 0;
+  std::size_t starts = 0;
+  std::uint64_t before = 1;  // whether the byte before p ends a field
+  std::uint64_t mask = 0;
+  for (; end - p >= 64; p += 64) {
+    mask = kernel.mask64(p);
+    delimiters += popcount64(mask);
+    starts += popcount64(~mask & (mask << 1U | before));
+    before = mask >> 63U;
+  }
+  if (p != end) {
+    const auto n = static_cast<unsigned>(end - p);
+    mask = tail_mask64(kernel, text, p, end);
+    delimiters += popcount64(mask);
+    starts += popcount64(~mask & ((std::uint64_t{1} << n) - 1) &
+                         (mask << 1U | before));
+  }
+  return trim ? starts : delimiters + 1;
+}
+
+// Ends a field at each delimiter bit of `mask`, for the block at `p`, and
+// flushes each batch that fills, counting the rest of the text first when the
+// batch was dense.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
+                                      const char *p, std::uint64_t mask,
+                                      FieldCollector &fields) {
+  while (mask != 0) {
+    const char *at = p + __builtin_ctzll(mask);
+    mask &= mask - 1;
+    if (fields.end_field(at)) {
+      if (fields.wants_count(at)) {
+        fields.reserve_exactly(count_fields(kernel, text, fields.field_begin(),
+                                            fields.text_end(), fields.trim()));
+      }
+      fields.flush();
+    }
+  }
+}
+
+// Splits `src` at the delimiters `kernel` finds and appends the fields to
+// `out`, which is empty.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
+                                      const std::string &src, bool trim,
+                                      const std::string &null_subst,
+                                      std::vector<std::string> *out) {
+  FieldCollector fields(src, trim, null_subst, out);
+  const char *const text = src.data();
+  const char *const end = text + src.size();
+  const char *p = text;
+  // The end of the last step found to hold a delimiter: up to there the
+  // text is scanned 64 bytes at a time, not tested again step by step.
+  const char *holds_delimiter = p;
+  for (; end - p >= 64; p += 64) {
+    const std::uint64_t mask = kernel.mask64(p);
+    if (mask != 0) {
+      end_fields(kernel, text, p, mask, fields);
+      continue;
+    }
+    if (p + 64 < holds_delimiter) continue;
+    // A field has just run through 64 bytes: the rest of it is crossed
+    // kClearBytes a step while no delimiter is in sight, and the step that
+    // holds one is scanned 64 bytes at a time.
+    while (static_cast<std::size_t>(end - p) >= 64 + kClearBytes) {
+      if (!kernel.clear(p + 64)) {
+        holds_delimiter = p + 64 + kClearBytes;
+        break;
+      }
+      p += kClearBytes;
+    }
+  }
+  if (p != end) {
+    end_fields(kernel, text, p, tail_mask64(kernel, text, p, end), fields);
+  }
+  fields.finish();
+}
+
+}  // namespace
+
+#endif  // TESSERA_SRC_TOKENIZE_SCAN_H_
