@@ -1,7 +1,7 @@
 // Copyright 2026 The tessera Authors.
 //
 // The codec's contract, checked for the exported functions and for every
-// kernel compiled in from src/vlong_kernels.h that this processor can run
+// kernel of the codec's list (src/vlong/kernels.h) that this processor can run
 // (a kernel it cannot run is skipped, with a message).
 
 #include "tessera/vlong.h"
@@ -73,7 +73,7 @@ struct ExactBuffer {
 // instructions.
 #define SKIP_UNLESS_RUNNABLE(codec)                               \
   do {                                                            \
-    if (!(codec).runs_here()) {                                   \
+    if (!(codec).runs_here) {                                     \
       GTEST_SKIP() << "this processor lacks the instructions of " \
                    << "the " << (codec).name << " kernel";        \
     }                                                             \
