@@ -31,6 +31,7 @@ void PrintTo(const Codec &codec, std::ostream *os) { *os << codec.name; }
 namespace {
 
 using tessera_fuzz::Codec;
+using tessera_test::GuardedPage;
 
 static_assert(noexcept(write_vlong(nullptr, nullptr, 0)), "C ABI is noexcept");
 static_assert(noexcept(read_vlong(nullptr, nullptr, nullptr)),
