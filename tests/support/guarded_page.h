@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+namespace tessera_test {
+
 class GuardedPage {
  public:
   // Maps the three pages, the middle one writable and every byte `fill`.
@@ -57,5 +59,7 @@ class GuardedPage {
   std::size_t size_;
   char *base_ = nullptr;
 };
+
+}  // namespace tessera_test
 
 #endif  // TESSERA_TESTS_SUPPORT_GUARDED_PAGE_H_
