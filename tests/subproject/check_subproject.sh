@@ -82,7 +82,8 @@ diff "$work/alone.cache" "$work/asked.cache" | grep '^[<>]' >"$work/asked.diff" 
 [ "$(cat "$work/asked.diff")" = "> TESSERA_INSTALL:UNINITIALIZED=ON" ] ||
   fail "asked: the cache differs by $(cat "$work/asked.diff")"
 for f in include/tessera/vlong.h include/tessera/version.h lib/libtessera.a \
-  lib/cmake/tessera/tesseraConfig.cmake lib/pkgconfig/tessera.pc; do
+  lib/cmake/tessera/tesseraConfig.cmake lib/pkgconfig/tessera.pc \
+  share/doc/tessera/LICENSE; do
   grep -qx "$f" "$work/asked.installed" || fail "asked: $f is not installed"
 done
 say "TESSERA_INSTALL=ON: tessera installed in the parent's layout"
