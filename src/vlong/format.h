@@ -182,7 +182,10 @@ __attribute__((noinline)) inline int read_near_end(char **src, int *left,
 
 // With kMaxSize bytes readable, the size and the value come from arithmetic
 // on the header and one 8-byte load of the bytes after it, not from jumps on
-// the size.
+// the size. The next value's place is the head of the chain that runs from
+// one call to the next (its header is read from it), so it is found in as
+// few steps after the header as there can be: the header's low bits, one
+// add, one conditional move.
 TESSERA_ALWAYS_INLINE int read_kernel(char **src, int *left, long *i) {
   char *const p = *src;
   const int avail = *left;
@@ -191,19 +194,19 @@ TESSERA_ALWAYS_INLINE int read_kernel(char **src, int *left, long *i) {
   const int first = static_cast<std::int8_t>(*p);
   // `offset` is above 239 for a multi-byte header, as in the writer. The
   // headers -113..-120 and -121..-128 count 1..8 payload bytes in their low
-  // three bits, complemented; bit 3 is clear in the negative class.
+  // three bits, complemented (`more` is that count less one); bit 3 is clear
+  // in the negative class.
   const auto offset = static_cast<std::uint64_t>(first + 112L);
-  const long n =
-      select_above(offset, 239, static_cast<long>(~first & 7) + 1, 0L);
-  // For a one-byte value (n = 0) the count is 64, taken mod 64 as the
-  // processor takes it; that load is then discarded.
+  const long more = ~first & 7;
+  char *const next = select_above(offset, 239, p + 2 + more, p + 1);
+  // For a one-byte value the count is meaningless and the load discarded.
   const std::uint64_t raw =
-      __builtin_bswap64(load<std::uint64_t>(p + 1)) >> ((64 - 8 * n) & 63);
+      __builtin_bswap64(load<std::uint64_t>(p + 1)) >> ((56 - 8 * more) & 63);
   const std::uint64_t payload = (first & 8) == 0 ? ~raw : raw;
   *i = select_above(offset, 239, static_cast<long>(payload),
                     static_cast<long>(first));
-  *src = p + 1 + n;
-  *left = avail - 1 - static_cast<int>(n);
+  *src = next;
+  *left = avail - static_cast<int>(next - p);
   return 0;
 }
 

@@ -93,8 +93,9 @@ TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
   return static_cast<int>(t);
 }
 // read_kernel in the instructions of this set, for the same reason as
-// write_fast. The payload is shifted and complemented whatever the header;
-// for a one-byte value that result is not used.
+// write_fast; ANDN (BMI1) takes the header's low bits in one step. The
+// payload is shifted and complemented whatever the header; for a one-byte
+// value that result is not used.
 TESSERA_VLONG_FAST_TARGET inline int read_fast(char **src, int *left,
                                                long *i) noexcept {
   char *const p = *src;
@@ -102,34 +103,37 @@ TESSERA_VLONG_FAST_TARGET inline int read_fast(char **src, int *left,
   if (__builtin_expect(avail < kMaxSize, 0)) return read_near_end(src, left, i);
   long first;
   long raw;
-  long n;
+  long more;
+  long next;
   long t;
+  long offset;
   __asm__ volatile(
       "movsbq (%[p]), %[first]\n\t"
       "movbe 1(%[p]), %[raw]\n\t"
-      "mov %k[first], %k[n]\n\t"
-      "not %k[n]\n\t"
-      "and $7, %k[n]\n\t"
-      "inc %k[n]\n\t"  // the payload size of a multi-byte header
-      "lea (,%[n],8), %[t]\n\t"
-      "neg %[t]\n\t"  // 64 - 8n, taken mod 64
+      "mov $7, %k[more]\n\t"
+      "andn %k[more], %k[first], %k[more]\n\t"  // payload size less one
+      "lea 2(%[p],%[more]), %[next]\n\t"        // past a multi-byte value
+      "lea 1(%[p]), %[t]\n\t"                   // past a one-byte value
+      "lea 112(%[first]), %[offset]\n\t"
+      "cmp $239, %[offset]\n\t"  // above 239 for a multi-byte header
+      "cmovbe %[t], %[next]\n\t"
+      "mov %[next], (%[src])\n\t"
+      "lea 8(,%[more],8), %[t]\n\t"
+      "neg %[t]\n\t"  // 64 - 8 * (more + 1), taken mod 64
       "shrx %[t], %[raw], %[raw]\n\t"
       "mov %[raw], %[t]\n\t"
       "not %[t]\n\t"
       "test $8, %b[first]\n\t"
       "cmovz %[t], %[raw]\n\t"  // complemented in the negative class
-      "lea 112(%[first]), %[t]\n\t"
-      "cmp $239, %[t]\n\t"  // above 239 for a multi-byte header
-      "mov $0, %k[t]\n\t"
-      "cmovbe %[t], %[n]\n\t"
+      "cmp $239, %[offset]\n\t"
       "cmova %[raw], %[first]\n\t"
       "mov %[first], (%[i])\n\t"
-      "lea 1(%[p],%[n]), %[t]\n\t"
-      "mov %[t], (%[src])\n\t"
-      "not %k[n]\n\t"  // -1 - n
-      "add %k[n], %k[avail]\n\t"
+      "mov %[p], %[t]\n\t"
+      "sub %[next], %[t]\n\t"  // minus the size
+      "add %k[t], %k[avail]\n\t"
       "mov %k[avail], (%[left])"
-      : [first] "=&r"(first), [raw] "=&r"(raw), [n] "=&r"(n), [t] "=&r"(t),
+      : [first] "=&r"(first), [raw] "=&r"(raw), [more] "=&r"(more),
+        [next] "=&r"(next), [t] "=&r"(t), [offset] "=&r"(offset),
         [avail] "+&r"(avail)
       : [p] "r"(p), [i] "r"(i), [src] "r"(src), [left] "r"(left)
       : "cc", "memory");
