@@ -26,7 +26,9 @@ namespace tessera::vlong {
 // set: written out because the compiler's version of it keeps more values
 // than there are free registers and saves some on the stack, a store and a
 // load each on every call, and puts the rare paths in the way of the common
-// one.
+// one. Each compare serves two choices: the one that tells a one-byte value
+// also places the two-byte store, and one compare with 4 places both
+// four-byte stores.
 TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
     char **dest, int *left, long i) noexcept {
   alignas(16) std::array<char, 16> scratch;
@@ -36,6 +38,7 @@ TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
   long p;
   long t;
   long u;
+  long two;
   __asm__ volatile(
       "mov (%[dest]), %[p]\n\t"
       "mov %[header], %[payload]\n\t"
@@ -48,27 +51,25 @@ TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
       "add $79, %[size]\n\t"
       "shr $3, %[size]\n\t"    // the size of a multi-byte encoding
       "sub %[size], %[u]\n\t"  // its header
+      "lea 3+%[scratch], %[two]\n\t"
       "lea 112(%[header]), %[t]\n\t"
-      "cmp $239, %[t]\n\t"
+      "cmp $239, %[t]\n\t"  // above 239 outside -112..127
       "mov $1, %k[t]\n\t"
       "cmovbe %[t], %[size]\n\t"
       "cmova %[u], %[header]\n\t"
+      "cmova %[p], %[two]\n\t"
       "cmp %k[size], (%[left])\n\t"
       "jl 3f\n\t"
+      "movbe %w[payload], -2(%[two],%[size])\n\t"
       "lea 3+%[scratch], %[t]\n\t"
-      "cmp $1, %k[size]\n\t"
-      "cmova %[p], %[t]\n\t"
-      "movbe %w[payload], -2(%[t],%[size])\n\t"
-      "lea 3+%[scratch], %[t]\n\t"
-      "cmp $3, %k[size]\n\t"
-      "cmova %[p], %[t]\n\t"
-      "movbe %k[payload], -4(%[t],%[size])\n\t"
-      "lea 8+%[scratch], %[t]\n\t"
+      "lea 8+%[scratch], %[u]\n\t"
       "cmp $4, %k[size]\n\t"
-      "cmova %[p], %[t]\n\t"
-      "lea -40(,%[size],8), %[u]\n\t"
-      "shrx %[u], %[payload], %[u]\n\t"
-      "movbe %k[u], 1(%[t])\n\t"
+      "cmovae %[p], %[t]\n\t"
+      "cmova %[p], %[u]\n\t"
+      "movbe %k[payload], -4(%[t],%[size])\n\t"
+      "lea -40(,%[size],8), %[two]\n\t"
+      "shrx %[two], %[payload], %[two]\n\t"
+      "movbe %k[two], 1(%[u])\n\t"
       "mov %b[header], (%[p])\n\t"
       "add %[size], %[p]\n\t"
       "mov %[p], (%[dest])\n\t"
@@ -87,7 +88,8 @@ TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
       ".subsection 0\n"
       "5:"
       : [header] "+&r"(header), [payload] "=&r"(payload), [size] "=&r"(size),
-        [p] "=&r"(p), [t] "=&r"(t), [u] "=&r"(u), [scratch] "=m"(scratch)
+        [p] "=&r"(p), [t] "=&r"(t), [u] "=&r"(u), [two] "=&r"(two),
+        [scratch] "=m"(scratch)
       : [dest] "r"(dest), [left] "r"(left)
       : "cc", "memory");
   return static_cast<int>(t);
