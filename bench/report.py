@@ -4,10 +4,10 @@
 
 """Turns a tessera_bench JSON run into bench/results.md and the plot data.
 
-Usage: report.py RESULTS.json RESULTS.md HASH.dat [TOKENIZE.dat] [--only tokenize]
+Usage: report.py RESULTS.json RESULTS.md HASH.dat [TOKENIZE.dat] [--only tokenize|vlong]
 
-With --only tokenize, only the tokenizer's sections of an existing RESULTS.md
-are replaced (for a run of the tokenizer's benchmarks alone).
+With --only tokenize (or vlong), only the tokenizer's (the codec's) sections
+of an existing RESULTS.md are replaced (for a run of those benchmarks alone).
 
 Every figure is the median of the run's repetitions (real time). Ratios are
 peer time / tessera time, so above 1 means tessera is faster. The notes of an
@@ -83,45 +83,93 @@ def met(ok):
 
 VLONG_INPUTS = (("mixed", "mixed"), ("one_byte", "one-byte only"),
                 ("mostly_one_byte", "90% one-byte"), ("nine_byte", "64-bit only"))
+VLONG_REAL_INPUTS = (("file_sizes", "file sizes"),
+                     ("size_deltas", "deltas of file sizes"))
 VLONG_PEERS = ("tessera", "protobuf", "protobuf_so", "floor")
-# Least ratio protobuf (inlined) / tessera for each operation: on the mixed
-# run, and on every other run.
+# Least ratio protobuf (inlined) / tessera for each operation on the
+# generated runs: on the mixed run, and on every other run.
 VLONG_TARGETS = {"write": (1.5, 1.0), "read": (2.0, 1.0)}
+# Least ratio protobuf .so / tessera for each operation on every run, real
+# or generated: the two behind the same interface.
+VLONG_SO_TARGETS = {"write": 1.0, "read": 1.5}
 
 
-def vlong_table(m, out, hz):
-    out.append("### vlong codec (1,000,000 values; time and core cycles per value)\n")
-    out.append("protobuf: its varint+zigzag encoder and decoder inlined into the "
-               "loop. protobuf .so: the same behind write_vlong's interface in a "
-               "shared object (cursor and count in memory, one call per value). "
-               "floor: a function of that interface in a shared object that only "
-               "stores (loads) one byte and moves the cursor. The ratios and the "
-               "targets compare with protobuf inlined.\n")
-    out.append("| Case | tessera | protobuf | protobuf .so | floor | "
-               "protobuf / tessera | protobuf .so / tessera | Target |")
-    out.append("|---|---|---|---|---|---|---|---|")
+def vlong_rows(m, out, hz, inputs, real):
     for op in ("write", "read"):
-        for inp, label in VLONG_INPUTS:
+        for inp, label in inputs:
             got = {p: m.get(f"vlong/{op}/{inp}/{p}") for p in VLONG_PEERS}
             if not got["tessera"]:
                 continue
-            ns = {p: (b["ns"] / 1e6 if b else None) for p, b in got.items()}
+            # Per value: the real streams count their values, the
+            # generated ones hold a million.
+            ns = {p: (b["ns"] / b.get("values", 1e6) if b else None)
+                  for p, b in got.items()}
+            # Peer time / tessera time, from the case that times them in
+            # turn where it ran, else from the separate cases.
+            pair = m.get(f"vlong_side_by_side/{op}/{inp}") or {}
+            ratios = {p: pair.get(f"{p}_ratio") or
+                      (ns[p] / ns["tessera"] if ns[p] else None)
+                      for p in VLONG_PEERS[1:]}
 
             def cell(p):
                 if ns[p] is None:
                     return "-"
                 cycles = f" ({ns[p] * hz / 1e9:.1f} c)" if hz else ""
                 return fmt_time(ns[p]) + cycles
-            goal = VLONG_TARGETS[op][0 if inp == "mixed" else 1]
-            goal_text = "-"
-            if ns["protobuf"]:
-                goal_text = (f">= {goal:g}: "
-                             f"{met(ns['protobuf'] / ns['tessera'] >= goal)}")
-            out.append(f"| {op} {label} | " +
-                       " | ".join(cell(p) for p in VLONG_PEERS) +
-                       f" | {ratio(ns['protobuf'], ns['tessera'])} | "
-                       f"{ratio(ns['protobuf_so'], ns['tessera'])} | {goal_text} |")
+
+            def goal(target, peer):
+                r = ratios[peer]
+                return f">= {target:g}: {met(r >= target)}" if r else "-"
+            cells = [cell(p) for p in VLONG_PEERS]
+            cells += [f"{ratios[p]:.2f}" if ratios[p] else "-"
+                      for p in ("protobuf", "protobuf_so")]
+            if real:
+                cells.append(f"{ratios['floor']:.2f}" if ratios["floor"] else "-")
+                sizes = [got[p].get("bytes_per_value") if got[p] else None
+                         for p in ("tessera", "protobuf")]
+                cells.append(" / ".join(f"{x:.2f}" if x else "-" for x in sizes))
+            else:
+                cells.append(goal(VLONG_TARGETS[op][0 if inp == "mixed" else 1],
+                                  "protobuf"))
+            cells.append(goal(VLONG_SO_TARGETS[op], "protobuf_so"))
+            out.append(f"| {op} {label} | " + " | ".join(cells) + " |")
     out.append("")
+
+
+def vlong_table(m, out, hz):
+    values = next((b.get("values") for k, b in m.items()
+                   if k.startswith("vlong/write/file_sizes/")), None)
+    count = f"{values:,.0f} file sizes" if values else "file sizes"
+    out.append(f"### vlong codec on real integers ({count} under /usr/share "
+               "in directory order, and their signed deltas; time and core "
+               "cycles per value)\n")
+    out.append("protobuf: its varint+zigzag encoder and decoder inlined into the "
+               "loop. protobuf .so: the same behind write_vlong's interface in a "
+               "shared object (cursor and count in memory, one call per value). "
+               "floor: a function of that interface in a shared object that only "
+               "stores (loads) one byte and moves the cursor, the cost of the "
+               "interface alone. Times: medians of the separate cases. Ratios: "
+               "peer time / tessera time in the cases that time the codecs in "
+               "turn over the same stream (vlong_side_by_side/*), which a shared "
+               "host's changes of speed from one minute to the next do not "
+               "reach; the target compares the two codecs behind the same "
+               "interface.\n")
+    out.append("| Case | tessera | protobuf | protobuf .so | floor | "
+               "protobuf / tessera | protobuf .so / tessera | floor / tessera | "
+               "bytes per value (tessera / protobuf) | Target (.so) |")
+    out.append("|---|---|---|---|---|---|---|---|---|---|")
+    vlong_rows(m, out, hz, VLONG_REAL_INPUTS, True)
+    out.append("### vlong codec on generated integers (1,000,000 values; time "
+               "and core cycles per value)\n")
+    out.append("The same codecs on uniformly random streams, which flatter a "
+               "writer without jumps; times and ratios as above. Target: "
+               "protobuf inlined / tessera; Target (.so): protobuf .so / "
+               "tessera.\n")
+    out.append("| Case | tessera | protobuf | protobuf .so | floor | "
+               "protobuf / tessera | protobuf .so / tessera | Target | "
+               "Target (.so) |")
+    out.append("|---|---|---|---|---|---|---|---|---|")
+    vlong_rows(m, out, hz, VLONG_INPUTS, False)
     out.append("c: core cycles per value at the run's measured clock.\n")
 
 # The real texts' cases: (text, call, set) in the order of the table, and
@@ -455,11 +503,12 @@ def hash_tables(m, out, dat_path):
         f.write("\n".join(rows) + "\n")
 
 
-def replace_tokenize_sections(md_path, section):
-    """Puts each tokenizer section of `section` that holds figures in place of
-    the section of the same heading in md_path; a heading md_path lacks goes
-    before its first tokenizer section. Sections without figures (their cases
-    were not in the run) leave md_path's as they are."""
+def replace_sections(md_path, name, section):
+    """Puts each section of `section` that holds figures in place of the
+    section of the same heading in md_path; a heading md_path lacks goes
+    before its first section whose heading begins with `### name`. Sections
+    without figures (their cases were not in the run) leave md_path's as they
+    are."""
     parts = []
     for line in section:
         if line.startswith("### "):
@@ -476,13 +525,16 @@ def replace_tokenize_sections(md_path, section):
             end += 1
         return end
     for part in parts:
-        heading = part[0].split("\n")[0]
-        at = next((i for i, l in enumerate(lines) if l == heading), None)
+        # A heading's words before its first parenthesis name the section;
+        # what follows (counts of the run's data) may change between runs.
+        title = part[0].split(" (")[0]
+        at = next((i for i, l in enumerate(lines)
+                   if l.startswith("### ") and l.split(" (")[0] == title), None)
         if at is not None:
             lines[at:ends(at)] = part
             continue
-        at = next((i for i, l in enumerate(lines) if l.startswith("### tokenize")),
-                  None)
+        at = next((i for i, l in enumerate(lines)
+                   if l.startswith("### " + name)), None)
         if at is None:
             at = next((i for i, l in enumerate(lines) if l.startswith(NOTES)),
                       len(lines))
@@ -493,18 +545,24 @@ def replace_tokenize_sections(md_path, section):
 
 def main():
     args = [a for a in sys.argv[1:] if a != "--only"]
-    only = "--only" in sys.argv[1:]
+    only = sys.argv[sys.argv.index("--only") + 1] if "--only" in sys.argv else None
     if only:
-        args = args[:-1]  # the section name
+        args.remove(only)
     src, md_path, dat_path = args[:3]
     tok_dat = args[3] if len(args) > 3 else None
     ctx, m, errors = load(src)
-    if only:
+    if only == "tokenize":
         section = []
         tokenize_real_table(m, section)
         tokenize_table(m, section)
         tokenize_shape_table(m, section, tok_dat)
-        replace_tokenize_sections(md_path, section)
+        replace_sections(md_path, "tokenize", section)
+        return
+    if only == "vlong":
+        hz = ctx.get("hz")
+        section = []
+        vlong_table(m, section, hz)
+        replace_sections(md_path, "vlong", section)
         return
     out = ["# tessera benchmark results", ""]
     out.append(f"Machine: {ctx.get('cpu_model', '?')}, {ctx.get('num_cpus', '?')} CPUs; "

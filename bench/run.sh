@@ -6,7 +6,8 @@
 # bench/results.md (medians and ratios), bench/hash_throughput.png and
 # bench/tokenize_throughput.png. With REPORT_ONLY=tokenize (and a filter such
 # as --benchmark_filter=tokenize), only the tokenizer's sections of
-# bench/results.md and its plot are rewritten.
+# bench/results.md and its plot are rewritten; with REPORT_ONLY=vlong (and
+# --benchmark_filter='vlong|clock'), only the codec's sections.
 # Needs CMake, Ninja, a C++17 compiler, Google Benchmark (libbenchmark-dev),
 # python3 and gnuplot (gnuplot-nox); the peers are optional:
 #   libprotobuf-dev libabsl-dev libboost-dev libxxhash-dev
@@ -57,7 +58,12 @@ fi
   --benchmark_min_time="${MIN_TIME:-0.05}" \
   --benchmark_out="$out" --benchmark_out_format=json "$@"
 
-if [[ ${REPORT_ONLY:-} == tokenize ]]; then
+if [[ ${REPORT_ONLY:-} == vlong ]]; then
+  python3 bench/report.py "$out" bench/results.md build/bench/hash_throughput.dat \
+    --only vlong
+  echo "wrote the codec's sections of bench/results.md"
+  exit 0
+elif [[ ${REPORT_ONLY:-} == tokenize ]]; then
   python3 bench/report.py "$out" bench/results.md build/bench/hash_throughput.dat \
     build/bench/tokenize_throughput.dat --only tokenize
 else

@@ -2,7 +2,22 @@
 // Copyright 2026 The tessera Authors.
 //
 // The vlong codec next to protobuf's varints with zigzag, the usual choice
-// for compact signed integers. Four inputs of one million values each:
+// for compact signed integers, on real and on generated value streams.
+//
+// Real streams, as a column store or an index keeps integers:
+//
+//   file_sizes   the sizes of the regular files under /usr/share, in the
+//                order a walk of the directories meets them (each
+//                directory's entries in the order it lists them), up to one
+//                million; most are small, a few are large, and runs of
+//                similar sizes follow each other;
+//   size_deltas  the signed differences between consecutive sizes of that
+//                list (the first size itself), as a sorted or a delta-coded
+//                column keeps them: small magnitudes of both signs.
+//
+// Generated streams of one million values each, uniformly random, which
+// flatter a writer without jumps (a real stream's sizes repeat, and a
+// jump on them is mostly predicted):
 //
 //   mixed      50% in -112..127, 30% 16-bit, 15% 32-bit, 5% full 64-bit
 //              magnitudes, random signs, in random order;
@@ -21,7 +36,7 @@
 //                in a shared object (vlong_peer.h): the cursor and the count
 //                in memory and a call through the dynamic linker per value;
 //   floor        a function of that interface that only stores (loads) one
-//                byte and moves the cursor.
+//                byte and moves the cursor: the cost of the interface alone.
 //
 // Before timing, each codec's output is decoded and must give back the
 // input values in order (the floor, which encodes nothing, is not checked).
@@ -30,9 +45,13 @@
 #include <benchmark/benchmark.h>
 #include <tessera/vlong.h>
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bench_util.h"
@@ -48,9 +67,50 @@ namespace {
 constexpr std::size_t kValues = 1'000'000;
 constexpr std::size_t kMaxEncoded = 10;  // the longer of the two formats
 
-enum class Input { kMixed, kOneByte, kMostlyOneByte, kNineByte };
+// The generated inputs come first: their place seeds their values.
+enum class Input {
+  kMixed,
+  kOneByte,
+  kMostlyOneByte,
+  kNineByte,
+  kFileSizes,
+  kSizeDeltas
+};
 
-std::vector<long> make_values(Input input) {
+// The sizes of the regular files under `root`, in the order of a walk of
+// its directories, at most kValues of them. Unreadable directories are
+// passed over, and symbolic links are not followed.
+std::vector<long> file_sizes(const std::filesystem::path &root) {
+  namespace fs = std::filesystem;
+  std::vector<long> sizes;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(
+      root, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code entry_ec;
+    if (it->symlink_status(entry_ec).type() != fs::file_type::regular) {
+      continue;
+    }
+    const std::uintmax_t size = it->file_size(entry_ec);
+    if (entry_ec) continue;
+    sizes.push_back(static_cast<long>(size));
+    if (sizes.size() == kValues) break;
+  }
+  return sizes;
+}
+
+// Each value minus the one before it; the first is kept.
+std::vector<long> deltas(const std::vector<long> &values) {
+  std::vector<long> out(values.size());
+  long previous = 0;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    out[k] = values[k] - previous;
+    previous = values[k];
+  }
+  return out;
+}
+
+std::vector<long> generate_values(Input input) {
   auto rng = tessera_bench::seeded_rng(static_cast<std::uint64_t>(input) + 1);
   std::uniform_int_distribution<long> one_byte(-112, 127);
   std::uniform_int_distribution<std::uint64_t> bits;
@@ -62,6 +122,9 @@ std::vector<long> make_values(Input input) {
   std::vector<long> values(kValues);
   for (long &v : values) {
     switch (input) {
+      case Input::kFileSizes:
+      case Input::kSizeDeltas:
+        break;  // real streams, not generated
       case Input::kOneByte:
         v = one_byte(rng);
         break;
@@ -95,8 +158,30 @@ std::vector<long> make_values(Input input) {
   return values;
 }
 
+// The values of `input`. The real streams are read once per run, so that
+// their cases all time the same list and the walk is not repeated.
+std::vector<long> make_values(Input input) {
+  switch (input) {
+    case Input::kFileSizes: {
+      static const std::vector<long> sizes = file_sizes("/usr/share");
+      return sizes;
+    }
+    case Input::kSizeDeltas: {
+      static const std::vector<long> size_deltas =
+          deltas(make_values(Input::kFileSizes));
+      return size_deltas;
+    }
+    default:
+      return generate_values(input);
+  }
+}
+
 const char *input_name(Input input) {
   switch (input) {
+    case Input::kFileSizes:
+      return "file_sizes";
+    case Input::kSizeDeltas:
+      return "size_deltas";
     case Input::kMixed:
       return "mixed";
     case Input::kOneByte:
@@ -202,8 +287,15 @@ const Codec kCodecs[] = {
      false},
 };
 
+// Skips the case when the stream could not be read on this machine.
+bool have_values(benchmark::State &state, const std::vector<long> &values) {
+  if (values.empty()) state.SkipWithError("no files found under /usr/share");
+  return !values.empty();
+}
+
 void bench_write(benchmark::State &state, Input input, const Codec *codec) {
   const std::vector<long> values = make_values(input);
+  if (!have_values(state, values)) return;
   if (codec->checked &&
       !tessera_bench::agree(state,
                             round_trips(values, codec->encode, codec->decode),
@@ -221,10 +313,12 @@ void bench_write(benchmark::State &state, Input input, const Codec *codec) {
       static_cast<std::int64_t>(state.iterations() * values.size()));
   state.counters["bytes_per_value"] =
       static_cast<double>(size) / static_cast<double>(values.size());
+  state.counters["values"] = static_cast<double>(values.size());
 }
 
 void bench_read(benchmark::State &state, Input input, const Codec *codec) {
   const std::vector<long> values = make_values(input);
+  if (!have_values(state, values)) return;
   if (codec->checked &&
       !tessera_bench::agree(state,
                             round_trips(values, codec->encode, codec->decode),
@@ -244,13 +338,63 @@ void bench_read(benchmark::State &state, Input input, const Codec *codec) {
       static_cast<std::int64_t>(state.iterations() * values.size()));
   state.counters["bytes_per_value"] =
       static_cast<double>(size) / static_cast<double>(values.size());
+  state.counters["values"] = static_cast<double>(values.size());
 }
 
-// Names read vlong/<operation>/<input>/<implementation>; the report pairs
-// the implementations of each case.
+// Every codec over the same stream in turn, each pass timed on its own, so
+// that all of them meet the same state of the machine: on a shared host the
+// speed of every case moves by a third from one minute to the next, which
+// separate cases, timed minutes apart, take for differences between the
+// codecs. The counters are each codec's time over tessera's; the targets are
+// judged by them.
+void bench_side_by_side(benchmark::State &state, Input input, bool write) {
+  const std::vector<long> values = make_values(input);
+  if (!have_values(state, values)) return;
+  constexpr std::size_t kCount = std::size(kCodecs);
+  std::array<std::vector<char>, kCount> encoded;
+  std::array<std::size_t, kCount> sizes{};
+  for (std::size_t k = 0; k < kCount; ++k) {
+    const Codec &codec = kCodecs[k];
+    if (codec.checked &&
+        !tessera_bench::agree(state,
+                              round_trips(values, codec.encode, codec.decode),
+                              std::string("round trip of ") + codec.name)) {
+      return;
+    }
+    encoded[k].resize(values.size() * kMaxEncoded);
+    sizes[k] = codec.encode(values, encoded[k].data());
+  }
+  std::vector<char> bytes(values.size() * kMaxEncoded);
+  std::vector<long> back(values.size());
+  std::array<std::chrono::steady_clock::duration, kCount> spent{};
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < kCount; ++k) {
+      const Codec &codec = kCodecs[k];
+      const auto start = std::chrono::steady_clock::now();
+      if (write) {
+        benchmark::DoNotOptimize(codec.encode(values, bytes.data()));
+      } else {
+        benchmark::DoNotOptimize(codec.decode(encoded[k].data(), sizes[k],
+                                              values.size(), back.data()));
+      }
+      benchmark::ClobberMemory();
+      spent[k] += std::chrono::steady_clock::now() - start;
+    }
+  }
+  for (std::size_t k = 1; k < kCount; ++k) {
+    state.counters[std::string(kCodecs[k].name) + "_ratio"] =
+        static_cast<double>(spent[k].count()) /
+        static_cast<double>(spent[0].count());
+  }
+}
+
+// Names read vlong/<operation>/<input>/<implementation>, and
+// vlong_side_by_side/<operation>/<input> for the cases that time them in
+// turn; the report pairs the implementations of each case.
 const bool registered = [] {
-  for (Input input : {Input::kMixed, Input::kOneByte, Input::kMostlyOneByte,
-                      Input::kNineByte}) {
+  for (Input input :
+       {Input::kFileSizes, Input::kSizeDeltas, Input::kMixed, Input::kOneByte,
+        Input::kMostlyOneByte, Input::kNineByte}) {
     const std::string in = input_name(input);
     for (const Codec &codec : kCodecs) {
       benchmark::RegisterBenchmark(
@@ -259,6 +403,12 @@ const bool registered = [] {
       benchmark::RegisterBenchmark(
           ("vlong/read/" + in + "/" + codec.name).c_str(), bench_read, input,
           &codec);
+    }
+    for (const bool write : {true, false}) {
+      benchmark::RegisterBenchmark((std::string("vlong_side_by_side/") +
+                                    (write ? "write/" : "read/") + in)
+                                       .c_str(),
+                                   bench_side_by_side, input, write);
     }
   }
   return true;
