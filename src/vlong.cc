@@ -30,11 +30,17 @@ namespace {
     "tessera_resolve_read_vlong");
 
 TESSERA_RESOLVER vlong::WriteFn *resolve_write_vlong() {
-  return vlong::choose_write(cpu_features(), vlong::Kernels{});
+  vlong::WriteFn *write = nullptr;
+  vlong::ReadFn *read = nullptr;
+  vlong::choose(cpu_features(), vlong::Kernels{}, &write, &read);
+  return write;
 }
 
 TESSERA_RESOLVER vlong::ReadFn *resolve_read_vlong() {
-  return vlong::choose_read(cpu_features(), vlong::Kernels{});
+  vlong::WriteFn *write = nullptr;
+  vlong::ReadFn *read = nullptr;
+  vlong::choose(cpu_features(), vlong::Kernels{}, &write, &read);
+  return read;
 }
 
 }  // namespace

@@ -24,10 +24,10 @@
 #include "support/guarded_page.h"
 #include "vlong_model.h"
 
-namespace tessera_fuzz {
+namespace tessera::vlong {
 // Names the codec in the parameter dumps of failed cases.
-void PrintTo(const Codec &codec, std::ostream *os) { *os << codec.name; }
-}  // namespace tessera_fuzz
+void PrintTo(const Kernel &codec, std::ostream *os) { *os << codec.name; }
+}  // namespace tessera::vlong
 
 namespace {
 

@@ -81,16 +81,16 @@ TESSERA_ALWAYS_INLINE T select_above(std::uint64_t x, std::uint64_t limit,
 #endif
 }
 
-// Encodes with a few stores of fixed widths that together cover each size
-// L = 1..9 exactly: the header byte at offset 0, two bytes ending at L, four
-// bytes at each end (offset 0 and ending at L) once L >= 4, and for L = 9
-// the eight payload bytes after the header. A store whose width does not fit
-// this L goes to a scratch area on this function's own stack instead, its
-// address chosen by a conditional move, so that no size takes a jump. The
-// wide stores take their bytes from the payload alone, which leaves offset 0
-// wrong for some sizes; the header byte is stored last and mends it, so
-// nothing but final bytes of the encoding is left in the buffer, and nothing
-// is written past it.
+// Encodes with four stores of fixed widths that together cover each size
+// L = 1..9 exactly: the header byte at offset 0, two bytes ending at L once
+// L >= 2, four bytes ending at L once L >= 4, and four bytes at offset 1 once
+// L >= 5 (for L = 9 the last two meet, at offsets 1..4 and 5..8). A store
+// whose width does not fit this L goes to a scratch area on this function's
+// own stack instead, its address chosen by a conditional move, so that no
+// size takes a jump. The stores ending at L take their bytes from the
+// payload alone, which leaves offset 0 wrong for some sizes; the header byte
+// is stored last and mends it, so nothing but final bytes of the encoding is
+// left in the buffer, and nothing is written past it.
 TESSERA_ALWAYS_INLINE int write_kernel(char **dest, int *left, long i) {
   char *const p = *dest;
   const int room = *left;
@@ -118,20 +118,19 @@ TESSERA_ALWAYS_INLINE int write_kernel(char **dest, int *left, long i) {
     return -1;
   }
   // Aligned, so that no store to it crosses a cache line: the stores that
-  // land here cover scratch[0..6] and scratch[8..15].
+  // land here cover scratch[0..5] and scratch[9..12].
   alignas(16) std::array<char, 16> scratch;
-  char *const nine = select_above(size, 8, p, scratch.data() + 7);
-  store(nine + 1, __builtin_bswap64(payload));
   char *const two = select_above(size, 1, p, scratch.data() + 3);
   store(two + size - 2, __builtin_bswap16(static_cast<std::uint16_t>(payload)));
   char *const four = select_above(size, 3, p, scratch.data() + 3);
   store(four + size - 4,
         __builtin_bswap32(static_cast<std::uint32_t>(payload)));
-  // The payload's first three bytes after the header's place; with L < 4
-  // the count is negative, taken mod 64 as the processor takes it, and the
-  // store goes to the scratch area.
-  store(four, __builtin_bswap32(static_cast<std::uint32_t>(
-                  payload >> ((8 * size - 32) & 63))));
+  // The payload's first four bytes, after the header; with L < 5 the count
+  // is negative, taken mod 64 as the processor takes it, and the store goes
+  // to the scratch area.
+  char *const five = select_above(size, 4, p, scratch.data() + 8);
+  store(five + 1, __builtin_bswap32(static_cast<std::uint32_t>(
+                      payload >> ((8 * size - 40) & 63))));
   *p = static_cast<char>(header);
   *dest = p + size;
   *left = room - static_cast<int>(size);
@@ -184,7 +183,10 @@ __attribute__((noinline)) inline int read_near_end(char **src, int *left,
 
 // With kMaxSize bytes readable, the size and the value come from arithmetic
 // on the header and one 8-byte load of the bytes after it, not from jumps on
-// the size.
+// the size. The next value's place is the head of the chain that runs from
+// one call to the next (its header is read from it), so it is found in as
+// few steps after the header as there can be: the header's low bits, one
+// add, one conditional move.
 TESSERA_ALWAYS_INLINE int read_kernel(char **src, int *left, long *i) {
   char *const p = *src;
   const int avail = *left;
@@ -193,19 +195,19 @@ TESSERA_ALWAYS_INLINE int read_kernel(char **src, int *left, long *i) {
   const int first = static_cast<std::int8_t>(*p);
   // `offset` is above 239 for a multi-byte header, as in the writer. The
   // headers -113..-120 and -121..-128 count 1..8 payload bytes in their low
-  // three bits, complemented; bit 3 is clear in the negative class.
+  // three bits, complemented (`more` is that count less one); bit 3 is clear
+  // in the negative class.
   const auto offset = static_cast<std::uint64_t>(first + 112L);
-  const long n =
-      select_above(offset, 239, static_cast<long>(~first & 7) + 1, 0L);
-  // For a one-byte value (n = 0) the count is 64, taken mod 64 as the
-  // processor takes it; that load is then discarded.
+  const long more = ~first & 7;
+  char *const next = select_above(offset, 239, p + 2 + more, p + 1);
+  // For a one-byte value the count is meaningless and the load discarded.
   const std::uint64_t raw =
-      __builtin_bswap64(load<std::uint64_t>(p + 1)) >> ((64 - 8 * n) & 63);
+      __builtin_bswap64(load<std::uint64_t>(p + 1)) >> ((56 - 8 * more) & 63);
   const std::uint64_t payload = (first & 8) == 0 ? ~raw : raw;
   *i = select_above(offset, 239, static_cast<long>(payload),
                     static_cast<long>(first));
-  *src = p + 1 + n;
-  *left = avail - 1 - static_cast<int>(n);
+  *src = next;
+  *left = avail - static_cast<int>(next - p);
   return 0;
 }
 

@@ -57,25 +57,19 @@ using Kernels = KernelList<Fast, Baseline>;
 using Kernels = KernelList<Baseline>;
 #endif
 
-// The first kernel of the list that the processor runs. Templates rather
-// than a table of pointers, so that a resolver reads no data that the
-// dynamic linker may not have relocated yet.
+// The functions of the first kernel of the list that the processor runs,
+// so that both resolvers take the same kernel. A template rather than a
+// table of pointers, so that a resolver reads no data that the dynamic
+// linker may not have relocated yet.
 template <typename K, typename... Rest>
-TESSERA_RESOLVER WriteFn *choose_write(const CpuFeatures &cpu,
-                                       KernelList<K, Rest...> /*list*/) {
+TESSERA_RESOLVER void choose(const CpuFeatures &cpu,
+                             KernelList<K, Rest...> /*list*/, WriteFn **write,
+                             ReadFn **read) {
   if constexpr (sizeof...(Rest) > 0) {
-    if (!K::runs(cpu)) return choose_write(cpu, KernelList<Rest...>{});
+    if (!K::runs(cpu)) return choose(cpu, KernelList<Rest...>{}, write, read);
   }
-  return K::write;
-}
-
-template <typename K, typename... Rest>
-TESSERA_RESOLVER ReadFn *choose_read(const CpuFeatures &cpu,
-                                     KernelList<K, Rest...> /*list*/) {
-  if constexpr (sizeof...(Rest) > 0) {
-    if (!K::runs(cpu)) return choose_read(cpu, KernelList<Rest...>{});
-  }
-  return K::read;
+  *write = K::write;
+  *read = K::read;
 }
 
 // A kernel as the tests and the fuzzer see it.

@@ -27,7 +27,9 @@ namespace tessera::vlong {
 // set: written out because the compiler's version of it keeps more values
 // than there are free registers and saves some on the stack, a store and a
 // load each on every call, and puts the rare paths in the way of the common
-// one.
+// one. Each compare serves two choices: the one that tells a one-byte value
+// also places the two-byte store, and one compare with 4 places both
+// four-byte stores.
 TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
     char **dest, int *left, long i) noexcept {
   alignas(16) std::array<char, 16> scratch;
@@ -37,6 +39,7 @@ TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
   long p;
   long t;
   long u;
+  long two;
   __asm__ volatile(
       "mov (%[dest]), %[p]\n\t"
       "mov %[header], %[payload]\n\t"
@@ -49,28 +52,25 @@ TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
       "add $79, %[size]\n\t"
       "shr $3, %[size]\n\t"    // the size of a multi-byte encoding
       "sub %[size], %[u]\n\t"  // its header
+      "lea 3+%[scratch], %[two]\n\t"
       "lea 112(%[header]), %[t]\n\t"
-      "cmp $239, %[t]\n\t"
+      "cmp $239, %[t]\n\t"  // above 239 outside -112..127
       "mov $1, %k[t]\n\t"
       "cmovbe %[t], %[size]\n\t"
       "cmova %[u], %[header]\n\t"
+      "cmova %[p], %[two]\n\t"
       "cmp %k[size], (%[left])\n\t"
       "jl 3f\n\t"
-      "lea 7+%[scratch], %[t]\n\t"
-      "cmp $8, %k[size]\n\t"
-      "cmova %[p], %[t]\n\t"
-      "movbe %[payload], 1(%[t])\n\t"
+      "movbe %w[payload], -2(%[two],%[size])\n\t"
       "lea 3+%[scratch], %[t]\n\t"
-      "cmp $1, %k[size]\n\t"
-      "cmova %[p], %[t]\n\t"
-      "movbe %w[payload], -2(%[t],%[size])\n\t"
-      "lea 3+%[scratch], %[t]\n\t"
-      "cmp $3, %k[size]\n\t"
-      "cmova %[p], %[t]\n\t"
+      "lea 8+%[scratch], %[u]\n\t"
+      "cmp $4, %k[size]\n\t"
+      "cmovae %[p], %[t]\n\t"
+      "cmova %[p], %[u]\n\t"
       "movbe %k[payload], -4(%[t],%[size])\n\t"
-      "lea -32(,%[size],8), %[u]\n\t"
-      "shrx %[u], %[payload], %[u]\n\t"
-      "movbe %k[u], (%[t])\n\t"
+      "lea -40(,%[size],8), %[two]\n\t"
+      "shrx %[two], %[payload], %[two]\n\t"
+      "movbe %k[two], 1(%[u])\n\t"
       "mov %b[header], (%[p])\n\t"
       "add %[size], %[p]\n\t"
       "mov %[p], (%[dest])\n\t"
@@ -89,14 +89,16 @@ TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
       ".subsection 0\n"
       "5:"
       : [header] "+&r"(header), [payload] "=&r"(payload), [size] "=&r"(size),
-        [p] "=&r"(p), [t] "=&r"(t), [u] "=&r"(u), [scratch] "=m"(scratch)
+        [p] "=&r"(p), [t] "=&r"(t), [u] "=&r"(u), [two] "=&r"(two),
+        [scratch] "=m"(scratch)
       : [dest] "r"(dest), [left] "r"(left)
       : "cc", "memory");
   return static_cast<int>(t);
 }
 // read_kernel in the instructions of this set, for the same reason as
-// write_fast. The payload is shifted and complemented whatever the header;
-// for a one-byte value that result is not used.
+// write_fast; ANDN (BMI1) takes the header's low bits in one step. The
+// payload is shifted and complemented whatever the header; for a one-byte
+// value that result is not used.
 TESSERA_VLONG_FAST_TARGET inline int read_fast(char **src, int *left,
                                                long *i) noexcept {
   char *const p = *src;
@@ -104,34 +106,37 @@ TESSERA_VLONG_FAST_TARGET inline int read_fast(char **src, int *left,
   if (__builtin_expect(avail < kMaxSize, 0)) return read_near_end(src, left, i);
   long first;
   long raw;
-  long n;
+  long more;
+  long next;
   long t;
+  long offset;
   __asm__ volatile(
       "movsbq (%[p]), %[first]\n\t"
       "movbe 1(%[p]), %[raw]\n\t"
-      "mov %k[first], %k[n]\n\t"
-      "not %k[n]\n\t"
-      "and $7, %k[n]\n\t"
-      "inc %k[n]\n\t"  // the payload size of a multi-byte header
-      "lea (,%[n],8), %[t]\n\t"
-      "neg %[t]\n\t"  // 64 - 8n, taken mod 64
+      "mov $7, %k[more]\n\t"
+      "andn %k[more], %k[first], %k[more]\n\t"  // payload size less one
+      "lea 2(%[p],%[more]), %[next]\n\t"        // past a multi-byte value
+      "lea 1(%[p]), %[t]\n\t"                   // past a one-byte value
+      "lea 112(%[first]), %[offset]\n\t"
+      "cmp $239, %[offset]\n\t"  // above 239 for a multi-byte header
+      "cmovbe %[t], %[next]\n\t"
+      "mov %[next], (%[src])\n\t"
+      "lea 8(,%[more],8), %[t]\n\t"
+      "neg %[t]\n\t"  // 64 - 8 * (more + 1), taken mod 64
       "shrx %[t], %[raw], %[raw]\n\t"
       "mov %[raw], %[t]\n\t"
       "not %[t]\n\t"
       "test $8, %b[first]\n\t"
       "cmovz %[t], %[raw]\n\t"  // complemented in the negative class
-      "lea 112(%[first]), %[t]\n\t"
-      "cmp $239, %[t]\n\t"  // above 239 for a multi-byte header
-      "mov $0, %k[t]\n\t"
-      "cmovbe %[t], %[n]\n\t"
+      "cmp $239, %[offset]\n\t"
       "cmova %[raw], %[first]\n\t"
       "mov %[first], (%[i])\n\t"
-      "lea 1(%[p],%[n]), %[t]\n\t"
-      "mov %[t], (%[src])\n\t"
-      "not %k[n]\n\t"  // -1 - n
-      "add %k[n], %k[avail]\n\t"
+      "mov %[p], %[t]\n\t"
+      "sub %[next], %[t]\n\t"  // minus the size
+      "add %k[t], %k[avail]\n\t"
       "mov %k[avail], (%[left])"
-      : [first] "=&r"(first), [raw] "=&r"(raw), [n] "=&r"(n), [t] "=&r"(t),
+      : [first] "=&r"(first), [raw] "=&r"(raw), [more] "=&r"(more),
+        [next] "=&r"(next), [t] "=&r"(t), [offset] "=&r"(offset),
         [avail] "+&r"(avail)
       : [p] "r"(p), [i] "r"(i), [src] "r"(src), [left] "r"(left)
       : "cc", "memory");
