@@ -17,7 +17,7 @@ jobs=${TESSERA_JOBS:-3}
 
 copy=$work/tree
 mkdir -p "$copy"
-cp -r "$src/CMakeLists.txt" "$src/cmake" "$src/include" "$src/src" \
+cp -r "$src/CMakeLists.txt" "$src/LICENSE" "$src/cmake" "$src/include" "$src/src" \
   "$src/tests" "$src/fuzz" "$copy/"
 # The tests are configured for the probe target; only it and the library are
 # built.
@@ -69,13 +69,13 @@ cases=(
   "hashword2 as an indirect function taking a 32-bit length|tessera_abi_probe_hashword2|src/lookup3.cc|TESSERA_EXPORT void hashword2(|static void hashword2_baseline(|src/lookup3.cc||${ifunc_decl//size_t length/uint32_t length}|src/lookup3.cc|hashword2_baseline(const uint32_t *k, size_t length|hashword2_baseline(const uint32_t *k, uint32_t length|src/lookup3.cc|(const uint32_t *, size_t, uint32_t *,|(const uint32_t *, uint32_t, uint32_t *,|include/tessera/lookup3.h|void hashword2(const uint32_t *k, size_t length|void hashword2(const uint32_t *k, uint32_t length"
   "FileSet gains a data member|size changed|include/tessera/fileset.h|std::vector<std::string> filename_;|std::vector<std::string> filename_;
   int generation_ = 0;"
-  "ReadFileSet gains a data member|size changed|include/tessera/fileset.h|  int read_dir();|  int read_dir();
+  "ReadFileSet gains a data member|size changed|include/tessera/fileset.h|  [[nodiscard]] int read_dir();|  [[nodiscard]] int read_dir();
 
  private:
   long scans_ = 0;"
   "FileSet gains a virtual function before its destructor|virtual at voffset|include/tessera/fileset.h|  virtual ~FileSet();|  virtual int refresh() { return 0; }
   virtual ~FileSet();"
-  "read_vlong takes a long count|tessera_abi_probe_read_vlong|include/tessera/vlong.h|int read_vlong(char **src, int *left, long *i)|int read_vlong(char **src, long *left, long *i)|src/vlong.cc|int read_vlong(char **src, int *left, long *i)|int read_vlong(char **src, long *left, long *i)"
+  "read_vlong takes a long count|tessera_abi_probe_read_vlong|include/tessera/vlong.h|int read_vlong(char **src, int *left,|int read_vlong(char **src, long *left,|src/vlong.cc|int read_vlong(char **src, int *left, long *i)|int read_vlong(char **src, long *left, long *i)"
   "FileSet::length returns long|return type changed|include/tessera/fileset.h|int length() const;|long length() const;|src/fileset.cc|int FileSet::length() const|long FileSet::length() const"
   "hashbig is no longer exported|1 Removed function|src/lookup3.cc|TESSERA_EXPORT uint32_t hashbig(|uint32_t hashbig("
   "a new exported function|1 Added function|src/lookup3.cc||

@@ -27,7 +27,7 @@ int unhardened_copy(const char *s) {
    built with a stack protector does. */
 static int unhardened_one(void) { return 1; }
 
-static int (*unhardened_resolve(void))(void) {
+int (*unhardened_resolve(void))(void) {
   unsigned long guard;
   __asm__ volatile("mov %%fs:0x28, %0" : "=r"(guard));
   unhardened_counter += (int)(guard & 1);
