@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cpu.h"
-#include "export.h"
+#include "base/attributes.h"
+#include "base/cpu.h"
 #include "tokenize/kernels.h"
 
 namespace {
@@ -15,7 +15,9 @@ namespace {
 
 // Called by the dynamic linker while it relocates the library: the widest
 // scan the processor can execute.
-extern "C" TESSERA_RESOLVER SplitFunction tessera_resolve_split() {
+[[maybe_unused]] SplitFunction resolve_split() __asm__("tessera_resolve_split");
+
+TESSERA_RESOLVER SplitFunction resolve_split() {
   return first_runnable(Paths(), cpu_features());
 }
 

@@ -1,10 +1,8 @@
 // Copyright 2026 The tessera Authors.
 //
 // What the delimiter set, the scan and the kernels share below them: the
-// mark of a function that must be inlined into its caller (the scan's
-// templates are inlined into an entry point that carries an instruction
-// set's target attribute, and the kernels into them in turn), the clear of a
-// few whole vectors of memory, and the count of the bits of a word.
+// clear of a few whole vectors of memory, and the count of the bits of a
+// word.
 
 #ifndef TESSERA_SRC_TOKENIZE_BITS_H_
 #define TESSERA_SRC_TOKENIZE_BITS_H_
@@ -12,13 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/attributes.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #elif defined(__aarch64__)
 #include <arm_neon.h>
 #endif
-
-#define TESSERA_ALWAYS_INLINE inline __attribute__((always_inline))
 
 namespace {
 

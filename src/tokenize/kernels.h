@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu.h"
+#include "base/cpu.h"
 #include "tokenize/avx2.h"
 #include "tokenize/bits.h"
 #include "tokenize/delimiter_set.h"
