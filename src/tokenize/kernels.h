@@ -217,6 +217,13 @@ inline SplitPath chosen_split_path() {
   return split_path<PortablePath>(true);
 }
 
+// The kernel `tokenize` takes on this processor for a text of `length` bytes
+// at the set `tok`, for the benchmarks' report.
+inline const char *tokenize_kernel_name(const std::string &tok,
+                                        std::size_t /*length*/) {
+  return chosen_split_path().kernel(DelimiterSet(tok));
+}
+
 }  // namespace
 
 #endif  // TESSERA_SRC_TOKENIZE_KERNELS_H_
