@@ -219,9 +219,12 @@ inline SplitPath chosen_split_path() {
 
 // The kernel `tokenize` takes on this processor for a text of `length` bytes
 // at the set `tok`, for the benchmarks' report.
+// The path is asked for once: each question of the processor is a cpuid,
+// which a virtual machine may take microseconds to answer.
 inline const char *tokenize_kernel_name(const std::string &tok,
                                         std::size_t /*length*/) {
-  return chosen_split_path().kernel(DelimiterSet(tok));
+  static const SplitPath path = chosen_split_path();
+  return path.kernel(DelimiterSet(tok));
 }
 
 }  // namespace
