@@ -11,6 +11,7 @@ peer time / tessera time, so above 1 means tessera is faster. The notes of an
 earlier RESULTS.md (from its "## Notes" heading on) are kept below the tables.
 """
 import json
+import os
 import sys
 
 SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -31,6 +32,10 @@ def load(path):
     medians, errors = {}, {}
     for b in run["benchmarks"]:
         name = b.get("run_name", b["name"])
+        # Cases timed by the benchmark itself carry this suffix; their names
+        # are the same cases'.
+        if name.endswith("/manual_time"):
+            name = name[:-len("/manual_time")]
         if b.get("error_occurred"):
             errors[name] = b.get("error_message", "error")
             continue
@@ -115,6 +120,143 @@ def vlong_table(m, out, hz):
                        f"{ratio(ns['protobuf_so'], ns['tessera'])} | {goal_text} |")
     out.append("")
     out.append("c: core cycles per value at the run's measured clock.\n")
+
+# The real texts' cases: (text, call, set) in the order of the table, and
+# what each text is.
+REAL_TEXTS = {
+    "words": "word list (wamerican)",
+    "prose": "prose (licences, ~1 MB)",
+    "pci_ids": "ID database (pci.ids)",
+    "dpkg_status": "dpkg status file",
+    "dpkg_log": "dpkg log",
+}
+REAL_CALLS = {"whole": "whole text", "per_line": "one call per line",
+              "per_word": "one call per word",
+              "per_word_1byte": "one call per one-byte word"}
+REAL_SETS = {"nl": "`\\n`", "tab": "`\\t`", "space": "`' '`", "colon": "`:`",
+             "tab_nl": "`\\t\\n`", "space_nl": "`' '\\n`",
+             "word6": "6: `' '\\t\\n.,;`", "prose12": "12: `' '\\n.,;:!?()\"'`"}
+
+
+def real_target(call, set_name):
+    """Least tessera / floor speed and absl / tessera for a real case."""
+    if call == "whole":
+        return (1.5 if set_name == "prose12" else 0.95), None
+    if call == "per_line":
+        return 0.85, 1.5
+    if call == "per_word_1byte":
+        return 0.75, 1.0
+    return 0.9, 1.0
+
+
+def num(x):
+    """A count or a mean: whole above 100, else to two places."""
+    return f"{x:,.0f}" if x >= 100 else f"{x:.2f}"
+
+
+def tokenize_real_table(m, out):
+    names = {k.rsplit("/", 2)[0] for k in m if k.startswith("tokenize_real/")}
+    names |= {"tokenize_real/" + k.split("/", 1)[1].rsplit("/", 1)[0]
+              for k in m if k.startswith("tokenize_real_turns/")}
+    names = sorted(names, key=lambda k: REAL_ORDER.get(k, (99, k)))
+    if not names:
+        return
+    out.append("### tokenize on real texts\n")
+    out.append("Texts from Debian's own files, none written for the benchmark: the "
+               "word list `/usr/share/dict/american-english` (wamerican), prose (the "
+               "licences of `/usr/share/common-licenses`, GPL-3 first, all of them "
+               "repeated to 1 MB or more), the ID database `/usr/share/misc/pci.ids` "
+               "(pci.ids), `/var/lib/dpkg/status` and `/var/log/dpkg.log` (these two "
+               "change as packages are installed). Times are per call: one call on the "
+               "whole text, one per non-empty line, or one per word (a one-field "
+               "text: the word list's lines, the prose's one-byte words), timed 256 "
+               "calls at a time on texts just read. Each call "
+               "passes `tok` and `null_subst` as strings, copied as by-value "
+               "arguments are. The floor builds the same vector for each call, reserved "
+               "exactly, from the cuts found beforehand. absl: `absl::StrSplit` with "
+               "`ByChar` for one byte, `ByAnyChar` for more, `SkipEmpty` for trim. "
+               "tessera / floor is a speed ratio (floor time / tessera time). The "
+               "side-by-side columns time the three in turns of 256 calls within one "
+               "case (`tokenize_real_turns/...`); the target is judged on the worse "
+               "of the two measurements.\n")
+    kernels = any(m.get(n + "/keep/tessera", {}).get("label") for n in names)
+    out.append("| Text | Calls | Set | Mode | bytes / call | fields / call | tessera | "
+               "floor | absl | tessera / floor | absl / tessera | side by side: "
+               "tessera / floor | absl / tessera | Target (floor; absl) |" +
+               (" Kernel |" if kernels else ""))
+    out.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|" +
+               ("---|" if kernels else ""))
+    worst_floor = worst_absl = None
+    for n in names:
+        _, text, call, set_name = n.split("/")
+        for mode in ("keep", "trim"):
+            t, f, a = (m.get(f"{n}/{mode}/{x}") for x in ("tessera", "floor", "absl"))
+            turns = m.get(f"tokenize_real_turns/{text}/{call}/{set_name}/{mode}", {})
+            if not t and not turns:
+                continue
+            calls = (t or turns).get("calls", 1)
+
+            def per_call(x):
+                if not x:
+                    return None
+                return x["ns_per_call"] if "ns_per_call" in x else x["ns"] / calls
+            tn, fn, an = (per_call(x) for x in (t, f, a))
+            if not t:
+                # Only the side-by-side run: its times stand in the columns.
+                t = turns
+                tn, fn, an = (turns.get(x + "_ns") for x in ("tessera", "floor", "absl"))
+            floors = [r for r in (fn / tn if fn and t is not turns else None,
+                                  turns.get("floor_over_tessera")) if r]
+            absls = [r for r in (an / tn if an and t is not turns else None,
+                                 turns.get("absl_over_tessera")) if r]
+            floor_goal, absl_goal = real_target(call, set_name)
+            case = f"{n}/{mode}"
+            if floors and (worst_floor is None or min(floors) < worst_floor[0]):
+                worst_floor = (min(floors), case)
+            if absls and (worst_absl is None or min(absls) < worst_absl[0]):
+                worst_absl = (min(absls), case)
+            goal = f">= {floor_goal:g}" + (f"; >= {absl_goal:g}" if absl_goal else "")
+            if floors:
+                ok = min(floors) >= floor_goal
+                if absl_goal and absls:
+                    ok = ok and min(absls) >= absl_goal
+                goal += f": {met(ok)}"
+
+            def side(key):
+                return f"{turns[key]:.2f}" if key in turns else "-"
+            row = (f"| {REAL_TEXTS.get(text, text)} | {REAL_CALLS.get(call, call)}"
+                   f"{f' ({calls:,.0f})' if calls > 1 else ''} | "
+                   f"{REAL_SETS.get(set_name, set_name)} | {mode} | "
+                   f"{num(t['bytes_per_call'])} | {num(t['fields_per_call'])} | "
+                   f"{fmt_time(tn)} | {fmt_time(fn)} | {fmt_time(an)} | "
+                   f"{ratio(fn, tn) if t is not turns else '-'} | "
+                   f"{ratio(an, tn) if t is not turns else '-'} | "
+                   f"{side('floor_over_tessera')} | {side('absl_over_tessera')} | "
+                   f"{goal} |")
+            if kernels:
+                row += f" {t.get('label', '') or '-'} |"
+            out.append(row)
+    out.append("")
+    if worst_floor:
+        out.append(f"Lowest tessera / floor: {worst_floor[0]:.2f} "
+                   f"(`{worst_floor[1]}`)." +
+                   (f" Lowest absl / tessera: {worst_absl[0]:.2f} "
+                    f"(`{worst_absl[1]}`)." if worst_absl else ""))
+        out.append("")
+
+
+REAL_ORDER = {}
+for _i, _n in enumerate([
+        "tokenize_real/words/whole/nl", "tokenize_real/words/per_word/space",
+        "tokenize_real/words/per_word/word6", "tokenize_real/prose/whole/prose12",
+        "tokenize_real/prose/per_line/prose12",
+        "tokenize_real/prose/per_word_1byte/space",
+        "tokenize_real/pci_ids/whole/tab_nl", "tokenize_real/pci_ids/per_line/tab",
+        "tokenize_real/dpkg_status/whole/nl",
+        "tokenize_real/dpkg_status/per_line/colon",
+        "tokenize_real/dpkg_log/whole/nl", "tokenize_real/dpkg_log/whole/space_nl",
+        "tokenize_real/dpkg_log/per_line/space"]):
+    REAL_ORDER[_n] = (_i, _n)
 
 
 def tokenize_table(m, out):
@@ -202,7 +344,11 @@ def tokenize_shape_table(m, out, dat_path):
                        f"{x['vector_bytes']:.0f} | "
                        f"{met(x['capacity'] <= 2 * x['fields'] + 64)} |")
         out.append("")
-    if dat_path:
+    if dat_path and not rows:
+        # No shape case ran: no plot data, rather than an old run's.
+        if os.path.exists(dat_path):
+            os.remove(dat_path)
+    elif dat_path:
         with open(dat_path, "w") as f:
             cols = [f"set{s}/{i}" for s in SET_SIZES for i in ("tessera", "floor", "absl")]
             f.write("# mean_field_bytes " + " ".join(cols) + "\n")
@@ -305,18 +451,37 @@ def hash_tables(m, out, dat_path):
 
 
 def replace_tokenize_sections(md_path, section):
-    """Puts `section` in place of the tokenizer's sections of md_path."""
+    """Puts each tokenizer section of `section` that holds figures in place of
+    the section of the same heading in md_path; a heading md_path lacks goes
+    before its first tokenizer section. Sections without figures (their cases
+    were not in the run) leave md_path's as they are."""
+    parts = []
+    for line in section:
+        if line.startswith("### "):
+            parts.append([])
+        if parts:
+            parts[-1].append(line)
+    parts = [p for p in parts if sum(l.startswith("|") for l in p) > 2]
     with open(md_path) as f:
         lines = f.read().split("\n")
-    start = next((i for i, l in enumerate(lines) if l.startswith("### tokenize")), None)
-    if start is None:
-        end = start = len(lines)
-    else:
-        end = start
-        while end < len(lines) and not (lines[end].startswith("### ") and
-                                         not lines[end].startswith("### tokenize")):
+
+    def ends(start):
+        end = start + 1
+        while end < len(lines) and not lines[end].startswith(("### ", "## ")):
             end += 1
-    lines[start:end] = section
+        return end
+    for part in parts:
+        heading = part[0].split("\n")[0]
+        at = next((i for i, l in enumerate(lines) if l == heading), None)
+        if at is not None:
+            lines[at:ends(at)] = part
+            continue
+        at = next((i for i, l in enumerate(lines) if l.startswith("### tokenize")),
+                  None)
+        if at is None:
+            at = next((i for i, l in enumerate(lines) if l.startswith(NOTES)),
+                      len(lines))
+        lines[at:at] = part
     with open(md_path, "w") as f:
         f.write("\n".join(lines))
 
@@ -331,6 +496,7 @@ def main():
     ctx, m, errors = load(src)
     if only:
         section = []
+        tokenize_real_table(m, section)
         tokenize_table(m, section)
         tokenize_shape_table(m, section, tok_dat)
         replace_tokenize_sections(md_path, section)
@@ -348,6 +514,7 @@ def main():
         hz = float(ctx["core_clock"].split()[0]) * 1e9
     vlong_table(m, out, hz)
     hash_tables(m, out, dat_path)
+    tokenize_real_table(m, out)
     tokenize_table(m, out)
     tokenize_shape_table(m, out, tok_dat)
     fileset_table(m, out)

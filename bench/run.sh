@@ -7,6 +7,8 @@
 # Needs CMake, Ninja, a C++17 compiler, Google Benchmark (libbenchmark-dev),
 # python3 and gnuplot (gnuplot-nox); the peers are optional:
 #   libprotobuf-dev libabsl-dev libboost-dev libxxhash-dev
+# The tokenizer's real texts come from Debian packages (wamerican, pci.ids),
+# installed here when run as root; without them their cases are skipped.
 # Extra arguments go to tessera_bench, e.g. --benchmark_filter=vlong.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +20,22 @@ done
 if ((${#missing[@]})); then
   echo "bench/run.sh: missing: ${missing[*]} (nothing is installed by this script)" >&2
   exit 1
+fi
+
+# Texts for the tokenizer's real-data cases, which skip a missing one.
+absent=()
+for pkg in wamerican pci.ids; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" ||
+    absent+=("$pkg")
+done
+if ((${#absent[@]})); then
+  if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${absent[@]}"
+  else
+    echo "bench/run.sh: not installed (run as root to install them): ${absent[*]};" \
+      "the tokenizer's cases on their texts are skipped" >&2
+  fi
 fi
 
 cmake --workflow --preset bench
@@ -45,6 +63,9 @@ else
   gnuplot -e "data='build/bench/hash_throughput.dat'; out='bench/hash_throughput.png'" \
     bench/hash_throughput.gp
 fi
-gnuplot -e "data='build/bench/tokenize_throughput.dat'; out='bench/tokenize_throughput.png'" \
-  bench/tokenize_throughput.gp
+# The shape cases give the plot's data; a run without them leaves it as it is.
+if [[ -f build/bench/tokenize_throughput.dat ]]; then
+  gnuplot -e "data='build/bench/tokenize_throughput.dat'; out='bench/tokenize_throughput.png'" \
+    bench/tokenize_throughput.gp
+fi
 echo "wrote bench/results.md and the plots"

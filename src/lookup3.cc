@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "byte_order.h"
-#include "export.h"
+#include "base/attributes.h"
+#include "base/byte_order.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cpu.h"
-#include "export.h"
+#include "base/attributes.h"
+#include "base/cpu.h"
 #include "tokenize/kernels.h"
 #include "tokenize/short_text.h"
 
@@ -17,11 +17,10 @@ namespace {
 
 // Called by the dynamic linker while it relocates the library: the widest
 // scan the processor can execute.
-extern "C" TESSERA_RESOLVER SplitFunction tessera_resolve_split() {
-  const CpuFeatures cpu = cpu_features();
-  if (runs_avx2(cpu)) return split_avx2;
-  if (runs_ssse3(cpu)) return split_ssse3;
-  return split_sse2;
+[[maybe_unused]] SplitFunction resolve_split() __asm__("tessera_resolve_split");
+
+TESSERA_RESOLVER SplitFunction resolve_split() {
+  return first_runnable(Paths(), cpu_features());
 }
 
 void split(const std::string &src, const DelimiterSet &set, bool trim,
@@ -32,14 +31,14 @@ void split(const std::string &src, const DelimiterSet &set, bool trim,
 
 void split(const std::string &src, const DelimiterSet &set, bool trim,
            const std::string &null_subst, std::vector<std::string> *out) {
-  split_neon(src, set, trim, null_subst, out);
+  NeonPath::split(src, set, trim, null_subst, out);
 }
 
 #else
 
 void split(const std::string &src, const DelimiterSet &set, bool trim,
            const std::string &null_subst, std::vector<std::string> *out) {
-  split_portable(src, set, trim, null_subst, out);
+  PortablePath::split(src, set, trim, null_subst, out);
 }
 
 #endif

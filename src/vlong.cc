@@ -8,39 +8,40 @@
 
 #include "tessera/vlong.h"
 
-#include "export.h"
+#include "base/attributes.h"
 #include "vlong_kernels.h"
 
 namespace kernels = tessera::vlong_kernels;
 
 #if defined(__x86_64__)
 
-extern "C" {
+namespace {
 
 // The resolvers are local to this file, so that the exported names are
-// described by the functions' own types and not by a resolver's. The asm
-// labels give them the plain names the ifunc attributes below use (a
-// compiler may mangle a local function's name, and may not count those
-// attributes as uses).
-[[maybe_unused]] static kernels::WriteFn *resolve_write_vlong() __asm__(
-    "resolve_write_vlong");
-[[maybe_unused]] static kernels::ReadFn *resolve_read_vlong() __asm__(
-    "resolve_read_vlong");
+// described by the functions' own types and not by a resolver's.
+[[maybe_unused]] kernels::WriteFn *resolve_write_vlong() __asm__(
+    "tessera_resolve_write_vlong");
+[[maybe_unused]] kernels::ReadFn *resolve_read_vlong() __asm__(
+    "tessera_resolve_read_vlong");
 
-TESSERA_RESOLVER static kernels::WriteFn *resolve_write_vlong() {
+TESSERA_RESOLVER kernels::WriteFn *resolve_write_vlong() {
   return kernels::runs_fast(cpu_features()) ? kernels::write_fast
                                             : kernels::write_baseline;
 }
 
-TESSERA_RESOLVER static kernels::ReadFn *resolve_read_vlong() {
+TESSERA_RESOLVER kernels::ReadFn *resolve_read_vlong() {
   return kernels::runs_fast(cpu_features()) ? kernels::read_fast
                                             : kernels::read_baseline;
 }
 
+}  // namespace
+
+extern "C" {
+
 TESSERA_EXPORT int write_vlong(char **dest, int *left, long i) noexcept
-    __attribute__((ifunc("resolve_write_vlong")));
+    __attribute__((ifunc("tessera_resolve_write_vlong")));
 TESSERA_EXPORT int read_vlong(char **src, int *left, long *i) noexcept
-    __attribute__((ifunc("resolve_read_vlong")));
+    __attribute__((ifunc("tessera_resolve_read_vlong")));
 
 }  // extern "C"
 

@@ -10,8 +10,10 @@
 // read_kernel; the variants differ in the instructions used for it:
 //
 //   baseline  any x86-64 processor (or any other, where it is the only one);
-//   fast      LZCNT for the byte count, BMI2 for shifts by a register,
-//             MOVBE to store and load the big-endian payload. Its kernels
+//   fast      LZCNT for the byte count, BMI2 for shifts by a register
+//             (and BMI1, which every processor with BMI2 has, but an
+//             emulator may be told to lack, and then refuse SHRX), MOVBE
+//             to store and load the big-endian payload. Its kernels
 //             are write_kernel and read_kernel written out in those
 //             instructions (see there).
 
@@ -22,10 +24,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "byte_order.h"
-#include "cpu.h"
-
-#define TESSERA_VLONG_INLINE inline __attribute__((always_inline))
+#include "base/attributes.h"
+#include "base/byte_order.h"
+#include "base/cpu.h"
 
 namespace tessera::vlong_kernels {
 
@@ -40,12 +41,12 @@ constexpr int kNegativeBase = -120;
 constexpr int kMaxSize = 9;
 
 template <typename T>
-TESSERA_VLONG_INLINE void store(char *p, T v) {
+TESSERA_ALWAYS_INLINE void store(char *p, T v) {
   std::memcpy(p, &v, sizeof v);  // one move of sizeof v bytes, not a call
 }
 
 template <typename T>
-TESSERA_VLONG_INLINE T load(const char *p) {
+TESSERA_ALWAYS_INLINE T load(const char *p) {
   T v;
   std::memcpy(&v, p, sizeof v);
   return v;
@@ -56,8 +57,8 @@ TESSERA_VLONG_INLINE T load(const char *p) {
 // `?:` on this kind of choice back into a jump, which a run of mixed sizes
 // mispredicts about every other value.
 template <typename A, typename B>
-TESSERA_VLONG_INLINE void select_above(std::uint64_t x, std::uint64_t limit,
-                                       A &a, A a_yes, B &b, B b_yes) {
+TESSERA_ALWAYS_INLINE void select_above(std::uint64_t x, std::uint64_t limit,
+                                        A &a, A a_yes, B &b, B b_yes) {
   static_assert(sizeof(A) == 8 && sizeof(B) == 8, "64-bit registers");
 #if defined(__x86_64__)
   __asm__(
@@ -75,8 +76,8 @@ TESSERA_VLONG_INLINE void select_above(std::uint64_t x, std::uint64_t limit,
 
 // The same for one value.
 template <typename T>
-TESSERA_VLONG_INLINE T select_above(std::uint64_t x, std::uint64_t limit, T yes,
-                                    T no) {
+TESSERA_ALWAYS_INLINE T select_above(std::uint64_t x, std::uint64_t limit,
+                                     T yes, T no) {
   static_assert(sizeof(T) == 8, "one 64-bit register");
 #if defined(__x86_64__)
   __asm__("cmp %[limit], %[x]\n\tcmova %[yes], %[no]"
@@ -99,7 +100,7 @@ TESSERA_VLONG_INLINE T select_above(std::uint64_t x, std::uint64_t limit, T yes,
 // wrong for some sizes; the header byte is stored last and mends it, so
 // nothing but final bytes of the encoding is left in the buffer, and nothing
 // is written past it.
-TESSERA_VLONG_INLINE int write_kernel(char **dest, int *left, long i) {
+TESSERA_ALWAYS_INLINE int write_kernel(char **dest, int *left, long i) {
   char *const p = *dest;
   const int room = *left;
 
@@ -148,7 +149,7 @@ TESSERA_VLONG_INLINE int write_kernel(char **dest, int *left, long i) {
 
 // Reads n (1..8) bytes at p as a big-endian number when fewer than eight
 // bytes may be read there.
-TESSERA_VLONG_INLINE std::uint64_t load_short(const char *p, int n) {
+TESSERA_ALWAYS_INLINE std::uint64_t load_short(const char *p, int n) {
   if (n >= 4) {
     // Two overlapping 4-byte loads, both within the n bytes. The bytes they
     // share land on the same bit positions, so OR-ing them is exact.
@@ -193,7 +194,7 @@ __attribute__((noinline)) inline int read_near_end(char **src, int *left,
 // With kMaxSize bytes readable, the size and the value come from arithmetic
 // on the header and one 8-byte load of the bytes after it, not from jumps on
 // the size.
-TESSERA_VLONG_INLINE int read_kernel(char **src, int *left, long *i) {
+TESSERA_ALWAYS_INLINE int read_kernel(char **src, int *left, long *i) {
   char *const p = *src;
   const int avail = *left;
   if (__builtin_expect(avail < kMaxSize, 0)) return read_near_end(src, left, i);
@@ -233,13 +234,13 @@ inline int read_baseline(char **src, int *left, long *i) noexcept {
 
 #if defined(__x86_64__)
 
-#define TESSERA_VLONG_FAST_TARGET __attribute__((target("lzcnt,bmi2,movbe")))
+#define TESSERA_VLONG_FAST_TARGET \
+  __attribute__((target("lzcnt,bmi,bmi2,movbe")))
 
-// Whether the processor runs the fast kernels. Without LZCNT its encoding
-// executes as BSR and counts wrong sizes, so this is a matter of
-// correctness, not only of speed.
+// Whether the processor runs the fast kernels (for LZCNT, a matter of
+// correctness: see CpuFeatures).
 TESSERA_RESOLVER inline bool runs_fast(const CpuFeatures &f) {
-  return f.lzcnt && f.bmi2 && f.movbe;
+  return f.lzcnt && f.bmi1 && f.bmi2 && f.movbe;
 }
 
 // write_kernel's algorithm, store for store, in the instructions of this

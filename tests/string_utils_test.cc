@@ -331,12 +331,12 @@ TEST_P(TokenizePath, MatchesPlainModelOnRandomTexts) {
 }
 
 // A set for each kind of kernel, every one holding ';' and not 'x': one,
-// three and four bytes (compares), three consecutive ones (a run); delimiters
-// of distinct low nibbles; two sharing one low nibble, of seven bits and not;
-// two sharing each of two nibbles, of seven bits and not; five sharing one (a
-// single class of rows); runs of consecutive values: one, one with a lone byte
-// (the run across 0xFF and 0), two; and rows too many and too different for the
-// classes.
+// two, three and four bytes (compares); two and three consecutive ones (a
+// run); delimiters of distinct low nibbles; two sharing one low nibble, of
+// seven bits and not; two sharing each of two nibbles, of seven bits and not;
+// five sharing one; runs of consecutive values: one, one with a lone byte (the
+// run across 0xFF and 0), two; and rows too many and too different for any
+// kernel of a structured set.
 std::vector<std::string> kernel_sets() {
   std::string two_runs;
   for (int b = 0x20; b <= 0x3B; ++b) two_runs += static_cast<char>(b);
@@ -350,6 +350,8 @@ std::vector<std::string> kernel_sets() {
   }
   wide += ';';
   return {";",
+          ",;",
+          ":;",
           ",;|",
           ":;<",
           ",;|\t",
@@ -480,21 +482,18 @@ TEST_P(TokenizePath, CapacityStaysWithinTwiceTheFields) {
   }
 }
 
-// Each kernel's mask and its test of a whole step against the
-// one-byte-at-a-time table, at sets of every size: for blocks that together
-// hold every byte value, and for a step of bytes outside the set with one
-// delimiter put at each of its places in turn. Sets that `fits` refuses are
-// passed by; when it refuses some, it must accept neither none nor all.
-using SetFilter = bool (*)(const DelimiterSet &);
-bool any_set(const DelimiterSet & /*set*/) { return true; }
-
-template <class Kernel>
-void expect_kernel_matches_table(const char *name, SetFilter fits = any_set) {
+// The sets the kernels' own tests take: random sets of every size from 1 to
+// 256, with more of the small sizes that the compares take, folded into the
+// shapes the kernels for structured sets fit.
+std::vector<std::string> shaped_sets() {
   std::mt19937 rng(99);
-  std::string bytes(256, '\0');
-  for (int b = 0; b < 256; ++b) bytes[b] = static_cast<char>(b);
-  int fitting = 0;
-  for (std::size_t size = 1; size <= 256; ++size) {
+  std::vector<std::string> sets;
+  std::vector<std::size_t> sizes;
+  for (std::size_t size = 1; size <= 256; ++size) sizes.push_back(size);
+  for (int round = 0; round < 12; ++round) {
+    for (std::size_t size = 1; size <= 4; ++size) sizes.push_back(size);
+  }
+  for (const std::size_t size : sizes) {
     std::string tok = random_set(size, rng);
     // Every fourth set is one of few rows: the high nibbles of a random set
     // are folded onto three. Every fourth other one keeps only its first
@@ -531,94 +530,156 @@ void expect_kernel_matches_table(const char *name, SetFilter fits = any_set) {
         }
       }
     }
+    sets.push_back(tok);
+  }
+  return sets;
+}
+
+// 64 bytes from `p`, a bit per delimiter of `set`, one byte at a time.
+std::uint64_t plain_mask64(const DelimiterSet &set, const char *p) {
+  std::uint64_t mask = 0;
+  for (unsigned i = 0; i < 64; ++i) {
+    mask |= std::uint64_t{set.has(static_cast<unsigned char>(p[i]))} << i;
+  }
+  return mask;
+}
+
+// A kernel's mask and its test of a whole step against the set's members, on
+// the sets its `fits` accepts: for blocks that together hold every byte
+// value, and for a step of bytes outside the set with one delimiter put at
+// each of its places in turn. The last kernel of a list must take every set;
+// any other must take some and refuse some.
+template <class Kernel>
+void expect_kernel_classifies(bool last) {
+  std::mt19937 rng(98);
+  std::string bytes(256, '\0');
+  for (int b = 0; b < 256; ++b) bytes[b] = static_cast<char>(b);
+  const std::vector<std::string> sets = shaped_sets();
+  std::size_t fitting = 0;
+  for (const std::string &tok : sets) {
     const DelimiterSet set(tok);
-    if (!fits(set)) continue;
+    if (!Kernel::fits(set)) continue;
     ++fitting;
     const Kernel kernel(set);
-    const TableKernel table(set);
     std::shuffle(bytes.begin(), bytes.end(), rng);
     for (std::size_t block = 0; block < 256; block += 64) {
       const char *p = bytes.data() + block;
-      ASSERT_EQ(kernel.mask64(p), table.mask64(p))
-          << name << " set size " << size << " block " << block;
+      ASSERT_EQ(kernel.mask64(p), plain_mask64(set, p))
+          << Kernel::kName << " set size " << tok.size() << " block " << block;
     }
     if (set.distinct_count == 256) continue;
     std::string step(kClearBytes, '\0');
     for (std::size_t i = 0; i < kClearBytes; ++i) {
       do {
         step[i] = static_cast<char>(rng());
-      } while (set.member[static_cast<unsigned char>(step[i])] != 0);
+      } while (set.has(static_cast<unsigned char>(step[i])));
     }
-    ASSERT_TRUE(kernel.clear(step.data())) << name << " set size " << size;
+    ASSERT_TRUE(kernel.clear(step.data()))
+        << Kernel::kName << " set size " << tok.size();
     // Every place for one set in sixteen, a spread of places for the others.
-    const std::size_t places = size % 16 == 1 ? 1 : 29;
+    const std::size_t places = fitting % 16 == 1 ? 1 : 29;
     for (std::size_t at = 0; at < kClearBytes; at += places) {
       std::string marked = step;
       marked[at] = static_cast<char>(set.distinct[at % set.distinct_count]);
       ASSERT_FALSE(kernel.clear(marked.data()))
-          << name << " set size " << size << " at " << at;
+          << Kernel::kName << " set size " << tok.size() << " at " << at;
     }
   }
-  if (fits != any_set) {
-    EXPECT_GT(fitting, 8) << name;
-    EXPECT_LT(fitting, 256) << name;
+  if (last) {
+    EXPECT_EQ(fitting, sets.size()) << Kernel::kName;
+  } else {
+    EXPECT_GT(fitting, 8U) << Kernel::kName;
+    EXPECT_LT(fitting, sets.size()) << Kernel::kName;
   }
 }
 
-// The table is the reference of the mask comparison, so only its test of a
-// whole step is checked here: against the set's members directly.
-TEST(TokenizeKernel, TableTestsWholeSteps) {
-  expect_kernel_matches_table<TableKernel>("table");
+template <class... Kernels>
+void expect_kernels_classify(KernelList<Kernels...> /*list*/) {
+  std::size_t left = sizeof...(Kernels);
+  (expect_kernel_classifies<Kernels>(--left == 0), ...);
 }
 
-TEST(TokenizeKernel, TableMarksExactlyTheMembers) {
-  const DelimiterSet set(std::string("\0a\x80\xFF", 4));
-  std::string block(64, 'b');
-  block[0] = '\0';
-  block[17] = 'a';
-  block[40] = '\x80';
-  block[63] = '\xFF';
-  block[5] = '\x7F';
-  EXPECT_EQ(TableKernel(set).mask64(block.data()),
-            (std::uint64_t{1} << 0) | (std::uint64_t{1} << 17) |
-                (std::uint64_t{1} << 40) | (std::uint64_t{1} << 63));
-}
-
+// Every kernel of every path this processor runs, from the one list.
+TEST(TokenizeKernel, EveryKernelClassifiesTheSetsItFits) {
+  expect_kernels_classify(PortablePath::Kernels());
 #if defined(__x86_64__)
-TEST(TokenizeKernel, NibbleTablesMatchTheTableForAnySet) {
   const CpuFeatures cpu = cpu_features();
-  if (runs_ssse3(cpu)) expect_kernel_matches_table<Ssse3Nibble>("ssse3 nibble");
-  if (runs_avx2(cpu)) {
-    expect_kernel_matches_table<Avx2Nibble>("avx2 nibble");
-    // The kernels for sets of some shapes, on the sets each says it fits.
-    expect_kernel_matches_table<Avx2Classes>("avx2 classes", Avx2Classes::fits);
-    expect_kernel_matches_table<Avx2Candidates<1>>("avx2 one candidate",
-                                                   Avx2Candidates<1>::fits);
-    expect_kernel_matches_table<Avx2Candidates<2>>("avx2 two candidates",
-                                                   Avx2Candidates<2>::fits);
-    expect_kernel_matches_table<Avx2Candidates<2, true>>(
-        "avx2 two seven-bit candidates", Avx2Candidates<2, true>::fits);
-    expect_kernel_matches_table<Avx2CandidatesPlusOne<false>>(
-        "avx2 candidates and one more", Avx2CandidatesPlusOne<false>::fits);
-    expect_kernel_matches_table<Avx2CandidatesPlusOne<true>>(
-        "avx2 seven-bit candidates and one more",
-        Avx2CandidatesPlusOne<true>::fits);
-    expect_kernel_matches_table<Avx2Runs<0, 1>>("avx2 one run",
-                                                Avx2Runs<0, 1>::fits);
-    expect_kernel_matches_table<Avx2Runs<1, 1>>("avx2 run and lone byte",
-                                                Avx2Runs<1, 1>::fits);
-    expect_kernel_matches_table<Avx2Runs<0, 2>>("avx2 two runs",
-                                                Avx2Runs<0, 2>::fits);
+  expect_kernels_classify(Sse2Path::Kernels());
+  if (Ssse3Path::runs(cpu)) expect_kernels_classify(Ssse3Path::Kernels());
+  if (Avx2Path::runs(cpu)) expect_kernels_classify(Avx2Path::Kernels());
+#elif defined(__aarch64__)
+  expect_kernels_classify(NeonPath::Kernels());
+#endif
+}
+
+// The kernel each path picks for sets of each shape. The choice is made
+// without executing anything of the path's instruction set, so it is checked
+// on every machine.
+TEST(TokenizeKernel, EachPathPicksItsKernelByTheShapeOfTheSet) {
+  std::string run16;
+  for (int b = 0x20; b <= 0x2F; ++b) run16 += static_cast<char>(b);
+  std::string run_and_lone(1, '\0');
+  for (int b = 0x80; b <= 0xBE; ++b) run_and_lone += static_cast<char>(b);
+  std::string all(256, '\0');
+  for (int b = 0; b < 256; ++b) all[b] = static_cast<char>(b);
+  struct Pick {
+    std::string tok;
+    const char *sse;  // the sse2 and ssse3 paths, up to four bytes
+    const char *avx2;
+  };
+  const Pick picks[] = {
+      {"\n", "compare1", "compare1"},
+      {"  ", "compare1", "compare1"},
+      {",;", "compare2", "compare2"},
+      {"\t\n", "compare2", "run"},
+      {":;<", "compare3", "run"},
+      {",;|\t", "compare4", "candidates_plus_one_7bit"},
+      {" \t,;|:", nullptr, "candidates_plus_one_7bit"},
+      {"\t\n ", "compare3", "run_and_lone_byte"},
+      {run16, nullptr, "run"},
+      {run_and_lone, nullptr, "run_and_lone_byte"},
+      {" \n\t.,;:!?\"'()", nullptr, "candidates2_7bit"},
+      {",;|\xAC", "compare4", "nibble"},
+      {",<L\\|;", nullptr, "nibble"},
+      {all, nullptr, "nibble"},
+  };
+  for (const Pick &pick : picks) {
+    const DelimiterSet set(pick.tok);
+    const char *sse2 = pick.sse != nullptr ? pick.sse : "table";
+    const char *ssse3 = pick.sse != nullptr ? pick.sse : "nibble";
+    EXPECT_STREQ(split_path<PortablePath>(true).kernel(set), "table");
+#if defined(__x86_64__)
+    EXPECT_STREQ(split_path<Sse2Path>(true).kernel(set), sse2) << pick.tok;
+    EXPECT_STREQ(split_path<Ssse3Path>(true).kernel(set), ssse3) << pick.tok;
+    EXPECT_STREQ(split_path<Avx2Path>(true).kernel(set), pick.avx2) << pick.tok;
+#elif defined(__aarch64__)
+    EXPECT_STREQ(split_path<NeonPath>(true).kernel(set), sse2) << pick.tok;
+#endif
+    static_cast<void>(ssse3);
   }
-  if (!runs_ssse3(cpu)) GTEST_SKIP() << "no SSSE3";
 }
 
-#endif
-
-#if defined(__aarch64__)
-TEST(TokenizeKernel, NeonNibbleTablesMatchTheTableForAnySet) {
-  expect_kernel_matches_table<NeonNibble>("neon nibble");
+// The set's own view of its members and runs, which the kernels build their
+// forms from.
+TEST(TokenizeKernel, DelimiterSetHoldsEachByteOnceAndItsRuns) {
+  const DelimiterSet set(std::string("\0a\x80\xFF\0aa\x7F", 8));
+  EXPECT_EQ(set.distinct_count, 5);
+  for (int b = 0; b < 256; ++b) {
+    const bool member =
+        b == 0 || b == 'a' || b == 0x80 || b == 0xFF || b == 0x7F;
+    EXPECT_EQ(set.has(static_cast<unsigned char>(b)), member) << b;
+  }
+  // 0xFF and 0 are one run across the end of the byte values; so are 0x7F
+  // and 0x80; 'a' stands alone.
+  const DelimiterRuns runs(set);
+  EXPECT_EQ(runs.lone_count, 1);
+  EXPECT_EQ(runs.long_count, 2);
+  EXPECT_EQ(next_bit(runs.lone, 0), static_cast<unsigned>('a'));
+  EXPECT_EQ(next_bit(runs.long_first, 0), 0x7FU);
+  EXPECT_EQ(next_bit(runs.long_first, 0x80), 0xFFU);
+  EXPECT_EQ(next_bit(runs.long_last, 0xFF), 0U);
+  EXPECT_EQ(next_bit(runs.long_last, 0x7F), 0x80U);
+  EXPECT_FALSE(set.seven_bit);
 }
-#endif
 
 }  // namespace

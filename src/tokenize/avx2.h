@@ -15,8 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tokenize/bits.h"
 #include "tokenize/delimiter_set.h"
-#include "tokenize/inline.h"
 #include "tokenize/scan.h"
 
 #if defined(__x86_64__)
@@ -91,6 +91,11 @@ class Avx2Kernel {
 template <int kSize>
 class Avx2Compare : public Avx2Kernel<Avx2Compare<kSize>, true> {
  public:
+  static constexpr const char *kName = kCompareNames[kSize - 1];
+  static bool fits(const DelimiterSet &set) {
+    return set.distinct_count == kSize;
+  }
+
   TESSERA_AVX2 explicit Avx2Compare(const DelimiterSet &set) {
     for (int i = 0; i < kSize; ++i) {
       delim_[i] = _mm256_set1_epi8(static_cast<char>(set.distinct[i]));
@@ -123,9 +128,14 @@ TESSERA_AVX2 inline __m256i load_twice(const void *p) {
 // 16-byte lane, so both lanes hold the same tables.
 class Avx2Nibble : public Avx2Kernel<Avx2Nibble, false> {
  public:
+  static constexpr const char *kName = "nibble";
+  static bool fits(const DelimiterSet & /*set*/) { return true; }
+
   TESSERA_AVX2 explicit Avx2Nibble(const DelimiterSet &set)
-      : lower_(load_twice(set.lower_half.data())),
-        upper_(load_twice(set.upper_half.data())),
+      : Avx2Nibble(NibbleTables(set)) {}
+  TESSERA_AVX2 explicit Avx2Nibble(const NibbleTables &tables)
+      : lower_(load_twice(tables.lower.data())),
+        upper_(load_twice(tables.upper.data())),
         bit_(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32,
                               64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4,
                               8, 16, 32, 64, -128)) {}
@@ -162,9 +172,15 @@ template <int kShared, bool kSevenBit = false>
 class Avx2Candidates
     : public Avx2Kernel<Avx2Candidates<kShared, kSevenBit>, true> {
  public:
+  static constexpr const char *kName = kShared == 1 ? "candidates1"
+                                       : kSevenBit  ? "candidates2_7bit"
+                                                    : "candidates2";
+
   TESSERA_AVX2 explicit Avx2Candidates(const DelimiterSet &set)
-      : first_(load_twice(set.first_candidate.data())),
-        second_(load_twice(set.second_candidate.data())) {}
+      : Avx2Candidates(CandidateTables(set)) {}
+  TESSERA_AVX2 explicit Avx2Candidates(const CandidateTables &tables)
+      : first_(load_twice(tables.first.data())),
+        second_(load_twice(tables.second.data())) {}
   // All ones in the delimiter bytes of the 32 bytes at `p`.
   [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
     const __m256i block = load_once(p);
@@ -179,7 +195,7 @@ class Avx2Candidates
 
   // Whether the kernel classifies `set` exactly.
   static bool fits(const DelimiterSet &set) {
-    return set.candidates <= kShared && (set.seven_bit || !kSevenBit);
+    return set.candidates() <= kShared && (set.seven_bit || !kSevenBit);
   }
 
  private:
@@ -194,9 +210,18 @@ template <bool kSevenBit>
 class Avx2CandidatesPlusOne
     : public Avx2Kernel<Avx2CandidatesPlusOne<kSevenBit>, true> {
  public:
+  static constexpr const char *kName =
+      kSevenBit ? "candidates_plus_one_7bit" : "candidates_plus_one";
+
+  // The one shared nibble's second candidate is the byte compared.
   TESSERA_AVX2 explicit Avx2CandidatesPlusOne(const DelimiterSet &set)
-      : first_(load_twice(set.first_candidate.data())),
-        second_(_mm256_set1_epi8(static_cast<char>(set.shared_second))) {}
+      : Avx2CandidatesPlusOne(
+            CandidateTables(set),
+            static_cast<unsigned>(__builtin_ctz(set.nibbles_twice))) {}
+  TESSERA_AVX2 Avx2CandidatesPlusOne(const CandidateTables &tables,
+                                     unsigned shared)
+      : first_(load_twice(tables.first.data())),
+        second_(_mm256_set1_epi8(static_cast<char>(tables.second[shared]))) {}
   // All ones in the delimiter bytes of the 32 bytes at `p`.
   [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
     const __m256i block = load_once(p);
@@ -208,41 +233,13 @@ class Avx2CandidatesPlusOne
 
   // Whether the kernel classifies `set` exactly.
   static bool fits(const DelimiterSet &set) {
-    return set.candidates == 2 && set.shared_nibbles == 1 &&
+    return set.candidates() == 2 && set.shared_nibbles() == 1 &&
            (set.seven_bit || !kSevenBit);
   }
 
  private:
   __m256i first_;
   __m256i second_;
-};
-
-// Sets whose byte table has at most eight distinct rows (every set of up to
-// eight bytes, and most punctuation sets): one look-up by each nibble and a
-// test, a shuffle and two operations fewer per 32 bytes than the tables
-// above.
-class Avx2Classes : public Avx2Kernel<Avx2Classes, false> {
- public:
-  TESSERA_AVX2 explicit Avx2Classes(const DelimiterSet &set)
-      : high_(load_twice(set.high_class.data())),
-        low_(load_twice(set.low_classes.data())) {}
-  // Non-zero in the delimiter bytes of the 32 bytes at `p`: the classes the
-  // byte's row and its low nibble have in common.
-  [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
-    const __m256i block = load_once(p);
-    const __m256i nibble = _mm256_set1_epi8(15);
-    const __m256i low = _mm256_and_si256(block, nibble);
-    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(block, 4), nibble);
-    return _mm256_and_si256(_mm256_shuffle_epi8(low_, low),
-                            _mm256_shuffle_epi8(high_, high));
-  }
-
-  // Whether the kernel classifies `set` exactly.
-  static bool fits(const DelimiterSet &set) { return set.classes_fit; }
-
- private:
-  __m256i high_;
-  __m256i low_;
 };
 
 // Sets made of kLone lone bytes and kLong runs of consecutive values (a
@@ -253,14 +250,29 @@ class Avx2Classes : public Avx2Kernel<Avx2Classes, false> {
 template <int kLone, int kLong>
 class Avx2Runs : public Avx2Kernel<Avx2Runs<kLone, kLong>, true> {
  public:
+  static constexpr const char *kName =
+      kLone == 0 ? (kLong == 1 ? "run" : "two_runs") : "run_and_lone_byte";
+  static bool fits(const DelimiterSet &set) {
+    if (set.distinct_count < 2) return false;
+    const DelimiterRuns runs(set);
+    return runs.lone_count == kLone && runs.long_count == kLong;
+  }
+
   TESSERA_AVX2 explicit Avx2Runs(const DelimiterSet &set) {
+    const DelimiterRuns runs(set);
+    unsigned lone = 0;
+    unsigned first = 0;
     for (int i = 0; i < kLone; ++i) {
-      lone_[i] = _mm256_set1_epi8(static_cast<char>(set.lone_bytes[i]));
+      lone = next_bit(runs.lone, lone);
+      lone_[i] = _mm256_set1_epi8(static_cast<char>(lone++));
     }
     for (int i = 0; i < kLong; ++i) {
-      shift_[i] =
-          _mm256_set1_epi8(static_cast<char>(0x80 - set.long_firsts[i]));
-      bound_[i] = _mm256_set1_epi8(static_cast<char>(0x80 + set.long_sizes[i]));
+      first = next_bit(runs.long_first, first);
+      const unsigned size =
+          (next_bit(runs.long_last, first) - first + 1) & 255U;
+      shift_[i] = _mm256_set1_epi8(static_cast<char>(0x80 - first));
+      bound_[i] = _mm256_set1_epi8(static_cast<char>(0x80 + size));
+      ++first;
     }
   }
   // All ones in the delimiter bytes of the 32 bytes at `p`.
@@ -274,11 +286,6 @@ class Avx2Runs : public Avx2Kernel<Avx2Runs<kLone, kLong>, true> {
       hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(block, lone_[i]));
     }
     return hits;
-  }
-
-  // Whether the kernel classifies `set` exactly.
-  static bool fits(const DelimiterSet &set) {
-    return set.lone_runs == kLone && set.long_runs == kLong;
   }
 
  private:

@@ -1,158 +1,167 @@
 // Copyright 2026 The tessera Authors.
 //
-// The delimiter set in every form a kernel reads: the flag per byte value,
-// the distinct bytes, the nibble tables, the row classes, the candidates of
-// each low nibble and the runs of consecutive values.
+// The delimiter set as every call builds it: the distinct bytes in order of
+// first appearance, a bit per byte value, and the few numbers that tell the
+// kernels' shapes apart. Everything a kernel reads beyond these (a flag per
+// byte, nibble tables, candidate tables, run bounds) the kernel builds from
+// them in its own constructor, so that a call builds the form of the set that
+// its kernel reads and nothing else.
 //
-// Contract: built from any non-empty `tok`, every form describes exactly the
-// bytes of `tok` (order and repeats do not matter), and a form a kernel does
-// not fit says so through the fields its `fits` reads.
+// Contract: built from any non-empty `tok`, `distinct` holds each byte of
+// `tok` once and `bits` exactly those bytes; the shape numbers below describe
+// that set, whatever the order and repeats of `tok`. Building it clears 32
+// bytes and takes a few steps per byte of `tok`: no pass over all 256 values.
 
 #ifndef TESSERA_SRC_TOKENIZE_DELIMITER_SET_H_
 #define TESSERA_SRC_TOKENIZE_DELIMITER_SET_H_
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "tokenize/bits.h"
 
 namespace {
 
-// The delimiter set in the forms the kernels want: a flag per byte value, the
-// distinct bytes in order of first appearance, and two nibble tables. Bit h
-// of `lower_half[l]` is set when byte 16h + l (h < 8) is a delimiter, bit
-// h - 8 of `upper_half[l]` when byte 16h + l (h >= 8) is, so that two table
-// look-ups by the low nibble, one chosen by the top bit, and a test of the
-// bit the high nibble names decide membership for any set. The row classes,
-// the candidates of each low nibble and the runs of consecutive delimiters
-// (further down) serve the kernels for sets of those shapes.
 struct DelimiterSet {
-  // Built on every call, so that splitting a short line at a few bytes pays
-  // a few steps per delimiter and no pass over all 256 values: one loop
-  // over the text of the set, then loops over its distinct bytes and the
-  // rows it uses.
   explicit DelimiterSet(const std::string &tok) {
-    clear_members();
-    std::array<std::uint8_t, 16> sharing = {};
-    // Bit l of rows[h] is set when byte 16h + l is a delimiter.
-    std::array<unsigned, 16> rows = {};
-    unsigned used_rows = 0;
+    // Kept in registers and stored once: the stores of the loop would wait
+    // on each other through memory.
+    int count = 0;
+    unsigned once = 0;
+    unsigned twice = 0;
+    unsigned thrice = 0;
+    unsigned any_high = 0;
     for (const char c : tok) {
       const auto b = static_cast<unsigned char>(c);
-      if (member[b] != 0) continue;
-      member[b] = 1;
-      distinct[distinct_count++] = b;
-      const unsigned high = b >> 4U;
-      const unsigned low = b & 15U;
-      auto &half = high < 8 ? lower_half : upper_half;
-      half[low] = static_cast<std::uint8_t>(half[low] | 1U << (high & 7U));
-      rows[high] |= 1U << low;
-      used_rows |= 1U << high;
-      if (sharing[low] == 0) first_candidate[low] = b;
-      if (sharing[low] <= 1) second_candidate[low] = b;
-      if (++sharing[low] == 2) {
-        ++shared_nibbles;
-        shared_second = b;
-      }
-      candidates = std::max<int>(candidates, sharing[low]);
-      seven_bit = seven_bit && b < 0x80;
+      const std::uint64_t bit = std::uint64_t{1} << (b & 63U);
+      if ((bits[b >> 6U] & bit) != 0) continue;
+      bits[b >> 6U] |= bit;
+      distinct[count++] = b;
+      // Which low nibbles hold one, two, three or more delimiters.
+      const unsigned nibble = 1U << (b & 15U);
+      thrice |= twice & nibble;
+      twice |= once & nibble;
+      once |= nibble;
+      any_high |= b;
     }
-    // The runs of consecutive delimiter values, counted around from 0xFF to
-    // 0: lone bytes and longer runs, the first two of each kind kept. Each
-    // delimiter is visited once or twice.
-    for (int i = 0; i < distinct_count; ++i) {
-      const unsigned b = distinct[i];
-      if (member[(b - 1) & 255U] != 0) continue;  // not the first of its run
-      unsigned size = 1;
-      while (member[(b + size) & 255U] != 0) ++size;
-      if (size == 1) {
-        if (lone_runs < 2) lone_bytes[lone_runs] = static_cast<std::uint8_t>(b);
-        ++lone_runs;
-      } else {
-        if (long_runs < 2) {
-          long_firsts[long_runs] = static_cast<std::uint8_t>(b);
-          long_sizes[long_runs] = static_cast<std::uint8_t>(size);
-        }
-        ++long_runs;
-      }
-    }
-    // Rows of the byte table that hold the same low nibbles share a class;
-    // with at most eight classes one bit each names them, and a byte is a
-    // delimiter when the class of its row is among the classes of its low
-    // nibble.
-    std::array<unsigned, 8> class_rows = {};
-    int classes = 0;
-    for (; used_rows != 0; used_rows &= used_rows - 1) {
-      const auto high = static_cast<unsigned>(__builtin_ctz(used_rows));
-      int c = 0;
-      while (c < classes && class_rows[c] != rows[high]) ++c;
-      if (c == classes) {
-        if (classes == 8) {
-          classes_fit = false;
-          return;
-        }
-        class_rows[classes++] = rows[high];
-      }
-      high_class[high] = static_cast<std::uint8_t>(1U << c);
-      for (unsigned lows = rows[high]; lows != 0; lows &= lows - 1) {
-        auto &cell = low_classes[__builtin_ctz(lows)];
-        cell = static_cast<std::uint8_t>(cell | 1U << c);
-      }
-    }
-    classes_fit = true;
+    distinct_count = count;
+    nibbles_twice = static_cast<std::uint16_t>(twice);
+    nibbles_thrice = static_cast<std::uint16_t>(thrice);
+    seven_bit = any_high < 0x80;
   }
 
-  // The flag per byte value, cleared with whole vector stores: a compiler
-  // left to clear it as it likes picks a string instruction whose start-up
-  // costs as much as the rest of a short set's building.
-  void clear_members() {
-#if defined(__x86_64__)
-    for (std::size_t i = 0; i < member.size(); i += 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(member.data() + i),
-                       _mm_setzero_si128());
-    }
-#else
-    member.fill(0);
-#endif
+  [[nodiscard]] bool has(unsigned char b) const {
+    return (bits[b >> 6U] >> (b & 63U) & 1U) != 0;
   }
 
-  // Set by clear_members(); `distinct` is written before it is read.
-  std::array<std::uint8_t, 256> member;
+  // The most delimiters that share a low nibble, up to 3 (three or more).
+  [[nodiscard]] int candidates() const {
+    return nibbles_thrice != 0 ? 3 : nibbles_twice != 0 ? 2 : 1;
+  }
+  // How many low nibbles hold two delimiters or more.
+  [[nodiscard]] int shared_nibbles() const {
+    return static_cast<int>(popcount64(nibbles_twice));
+  }
+
+  std::array<std::uint64_t, 4> bits = {};
+  // Written before it is read, up to distinct_count: left uncleared.
   std::array<unsigned char, 256> distinct;
   int distinct_count = 0;
-  std::array<std::uint8_t, 16> lower_half = {};
-  std::array<std::uint8_t, 16> upper_half = {};
-  bool classes_fit = false;
-  std::array<std::uint8_t, 16> high_class = {};
-  std::array<std::uint8_t, 16> low_classes = {};
-  // The most delimiters that share a low nibble, how many low nibbles are
-  // shared, and the second candidate of the first of them to be shared (of
-  // the only one, where one is).
-  int candidates = 0;
-  int shared_nibbles = 0;
-  std::uint8_t shared_second = 0;
-  // The candidates of each low nibble: the first two delimiters that end in
-  // it. An unused place holds a byte that ends in another nibble, so that no
-  // byte ever equals the candidate its own low nibble picks.
-  static constexpr std::array<std::uint8_t, 16> kOtherNibble = {
-      1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14};
-  std::array<std::uint8_t, 16> first_candidate = kOtherNibble;
-  std::array<std::uint8_t, 16> second_candidate = kOtherNibble;
+  std::uint16_t nibbles_twice = 0;
+  std::uint16_t nibbles_thrice = 0;
   // Whether no delimiter is 0x80 or above.
   bool seven_bit = true;
-  // The runs of consecutive delimiters, modulo 256, of one byte and longer;
-  // none for a set of all 256.
-  int lone_runs = 0;
-  int long_runs = 0;
-  std::array<std::uint8_t, 2> lone_bytes = {};
-  std::array<std::uint8_t, 2> long_firsts = {};
-  std::array<std::uint8_t, 2> long_sizes = {};
 };
+
+// The forms a kernel builds from the set, each only by the kernel that
+// reads it.
+
+// The runs of consecutive delimiter values, counted around from 0xFF to 0:
+// the lone bytes (runs of one), the first and the last bytes of the longer
+// runs, and how many there are of each. None for a set of all 256.
+struct DelimiterRuns {
+  explicit DelimiterRuns(const DelimiterSet &set) {
+    const std::array<std::uint64_t, 4> &bits = set.bits;
+    for (unsigned w = 0; w < 4; ++w) {
+      const std::uint64_t before = bits[w] << 1U | bits[(w + 3) & 3U] >> 63U;
+      const std::uint64_t after = bits[w] >> 1U | bits[(w + 1) & 3U] << 63U;
+      const std::uint64_t first = bits[w] & ~before;
+      lone[w] = first & ~after;
+      long_first[w] = first & after;
+      long_last[w] = bits[w] & before & ~after;
+      lone_count += static_cast<int>(popcount64(lone[w]));
+      long_count += static_cast<int>(popcount64(long_first[w]));
+    }
+  }
+  std::array<std::uint64_t, 4> lone;
+  std::array<std::uint64_t, 4> long_first;
+  std::array<std::uint64_t, 4> long_last;
+  int lone_count = 0;
+  int long_count = 0;
+};
+
+// A flag per byte value, 1 for the delimiters.
+inline void fill_members(const DelimiterSet &set,
+                         std::array<std::uint8_t, 256> *member) {
+  clear_bytes<256>(member->data());
+  for (int i = 0; i < set.distinct_count; ++i) (*member)[set.distinct[i]] = 1;
+}
+
+// Two nibble tables: bit h of `lower[l]` is set when byte 16h + l (h < 8) is
+// a delimiter, bit h - 8 of `upper[l]` when byte 16h + l (h >= 8) is, so
+// that two table look-ups by the low nibble, one chosen by the top bit, and
+// a test of the bit the high nibble names decide membership for any set.
+struct NibbleTables {
+  explicit NibbleTables(const DelimiterSet &set) {
+    for (int i = 0; i < set.distinct_count; ++i) {
+      const unsigned b = set.distinct[i];
+      auto &half = b < 0x80 ? lower : upper;
+      half[b & 15U] =
+          static_cast<std::uint8_t>(half[b & 15U] | 1U << (b >> 4U & 7U));
+    }
+  }
+  std::array<std::uint8_t, 16> lower = {};
+  std::array<std::uint8_t, 16> upper = {};
+};
+
+// The candidates of each low nibble: the first two delimiters that end in
+// it. An unused place holds a byte that ends in another nibble, so that no
+// byte ever equals the candidate its own low nibble picks.
+struct CandidateTables {
+  explicit CandidateTables(const DelimiterSet &set) {
+    std::uint16_t seen = 0;
+    for (int i = 0; i < set.distinct_count; ++i) {
+      const unsigned char b = set.distinct[i];
+      const unsigned low = b & 15U;
+      if ((seen >> low & 1U) == 0) {
+        first[low] = b;
+        seen = static_cast<std::uint16_t>(seen | 1U << low);
+      } else if (second[low] == kOtherNibble[low]) {
+        second[low] = b;
+      }
+    }
+  }
+  static constexpr std::array<std::uint8_t, 16> kOtherNibble = {
+      1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14};
+  std::array<std::uint8_t, 16> first = kOtherNibble;
+  std::array<std::uint8_t, 16> second = kOtherNibble;
+};
+
+// The first byte at or after `from` (counted around from 0xFF to 0) whose bit
+// is set in `words`, which has one.
+inline unsigned next_bit(const std::array<std::uint64_t, 4> &words,
+                         unsigned from) {
+  for (unsigned i = 0; i < 5; ++i) {
+    const unsigned w = ((from >> 6U) + i) & 3U;
+    std::uint64_t word = words[w];
+    if (i == 0) word &= ~std::uint64_t{0} << (from & 63U);
+    if (i == 4) word &= ~(~std::uint64_t{0} << (from & 63U));
+    if (word != 0) return w * 64 + static_cast<unsigned>(__builtin_ctzll(word));
+  }
+  return from;
+}
 
 }  // namespace
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tokenize/inline.h"
+#include "tokenize/bits.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "cpu.h"
+#include "base/cpu.h"
 #include "tokenize/avx2.h"
+#include "tokenize/bits.h"
 #include "tokenize/delimiter_set.h"
-#include "tokenize/inline.h"
 #include "tokenize/neon.h"
 #include "tokenize/portable.h"
 #include "tokenize/scan.h"
@@ -34,153 +34,187 @@ using SplitFunction = void (*)(const std::string &src, const DelimiterSet &set,
                                bool trim, const std::string &null_subst,
                                std::vector<std::string> *out);
 
-// Every processor: the table look-up.
-inline void split_portable(const std::string &src, const DelimiterSet &set,
-                           bool trim, const std::string &null_subst,
-                           std::vector<std::string> *out) {
-  split_with(TableKernel(set), src, trim, null_subst, out);
-}
+// Kernels in the order they are tried: the first whose `fits` accepts the set
+// takes it, and the last one takes any set.
+template <class... Kernels>
+struct KernelList {};
 
-#if defined(__x86_64__)
-
-// 16-byte compares for up to four delimiters, `Wide` beyond.
-template <class Wide>
-TESSERA_ALWAYS_INLINE void split_sse(const std::string &src,
-                                     const DelimiterSet &set, bool trim,
-                                     const std::string &null_subst,
-                                     std::vector<std::string> *out) {
-  switch (set.distinct_count) {
-    case 1:
-      return split_with(Sse2Compare<1>(set), src, trim, null_subst, out);
-    case 2:
-      return split_with(Sse2Compare<2>(set), src, trim, null_subst, out);
-    case 3:
-      return split_with(Sse2Compare<3>(set), src, trim, null_subst, out);
-    case 4:
-      return split_with(Sse2Compare<4>(set), src, trim, null_subst, out);
-    default:
-      return split_with(Wide(set), src, trim, null_subst, out);
-  }
-}
-
-// Every x86-64 processor: beyond four delimiters, the table look-up.
-inline void split_sse2(const std::string &src, const DelimiterSet &set,
-                       bool trim, const std::string &null_subst,
-                       std::vector<std::string> *out) {
-  split_sse<TableKernel>(src, set, trim, null_subst, out);
-}
-
-// SSSE3: beyond four delimiters, the nibble tables.
-TESSERA_SSSE3 inline void split_ssse3(const std::string &src,
-                                      const DelimiterSet &set, bool trim,
-                                      const std::string &null_subst,
-                                      std::vector<std::string> *out) {
-  split_sse<Ssse3Nibble>(src, set, trim, null_subst, out);
-}
-
-// Splits with the first of `Kernel, Others...` that fits the set; the last
-// one takes any set.
+// Splits with the first kernel of the list that fits the set.
 template <class Kernel, class... Others>
-TESSERA_AVX2 TESSERA_ALWAYS_INLINE void split_with_first_fit(
-    const std::string &src, const DelimiterSet &set, bool trim,
-    const std::string &null_subst, std::vector<std::string> *out) {
+TESSERA_ALWAYS_INLINE void split_first_fit(
+    KernelList<Kernel, Others...> /*list*/, const std::string &src,
+    const DelimiterSet &set, bool trim, const std::string &null_subst,
+    std::vector<std::string> *out) {
   if constexpr (sizeof...(Others) != 0) {
     if (!Kernel::fits(set)) {
-      return split_with_first_fit<Others...>(src, set, trim, null_subst, out);
+      return split_first_fit(KernelList<Others...>(), src, set, trim,
+                             null_subst, out);
     }
   }
   split_with(Kernel(set), src, trim, null_subst, out);
 }
 
-// AVX2 (with BMI1, which every AVX2 processor has): a range test for runs of
-// consecutive values, 32-byte compares up to three delimiters, where they
-// cost less than the tables; candidates and classes where the set has few
-// enough of them, the nibble tables beyond.
-TESSERA_AVX2 inline void split_avx2(const std::string &src,
-                                    const DelimiterSet &set, bool trim,
-                                    const std::string &null_subst,
-                                    std::vector<std::string> *out) {
-  // A run of consecutive values takes two operations per 32 bytes however
-  // long it is, fewer than the compares of two or three bytes.
-  if (set.distinct_count > 1 && Avx2Runs<0, 1>::fits(set)) {
-    return split_with(Avx2Runs<0, 1>(set), src, trim, null_subst, out);
+// The name of the kernel the list picks for `set`.
+template <class Kernel, class... Others>
+const char *first_fit_name(KernelList<Kernel, Others...> /*list*/,
+                           const DelimiterSet &set) {
+  if constexpr (sizeof...(Others) != 0) {
+    if (!Kernel::fits(set)) return first_fit_name(KernelList<Others...>(), set);
   }
-  switch (set.distinct_count) {
-    case 1:
-      return split_with(Avx2Compare<1>(set), src, trim, null_subst, out);
-    case 2:
-      return split_with(Avx2Compare<2>(set), src, trim, null_subst, out);
-    case 3:
-      return split_with(Avx2Compare<3>(set), src, trim, null_subst, out);
-    default:
-      // The kernels in order of the operations each takes per 32 bytes: 3,
-      // 4, 4, 5, 5, 5, 6, 6 and 8.
-      return split_with_first_fit<
-          Avx2Candidates<1>, Avx2Runs<1, 1>, Avx2CandidatesPlusOne<true>,
-          Avx2CandidatesPlusOne<false>, Avx2Runs<0, 2>, Avx2Candidates<2, true>,
-          Avx2Candidates<2>, Avx2Classes, Avx2Nibble>(src, set, trim,
-                                                      null_subst, out);
-  }
+  return Kernel::kName;
 }
 
-#endif  // defined(__x86_64__)
-
-#if defined(__aarch64__)
-
-// Every aarch64 processor: compares for up to four delimiters, the table
-// look-up beyond. NeonNibble classifies any set as well, but timed under
-// qemu-aarch64 its whole split is slower than the byte table's, so it is not
-// taken here until it has been timed on Arm hardware; the tests check it.
-inline void split_neon(const std::string &src, const DelimiterSet &set,
-                       bool trim, const std::string &null_subst,
-                       std::vector<std::string> *out) {
-  switch (set.distinct_count) {
-    case 1:
-      return split_with(NeonCompare<1>(set), src, trim, null_subst, out);
-    case 2:
-      return split_with(NeonCompare<2>(set), src, trim, null_subst, out);
-    case 3:
-      return split_with(NeonCompare<3>(set), src, trim, null_subst, out);
-    case 4:
-      return split_with(NeonCompare<4>(set), src, trim, null_subst, out);
-    default:
-      return split_with(TableKernel(set), src, trim, null_subst, out);
+// The one list of the tokenizer's kernels: for each instruction set, what
+// it needs of the processor (`runs`) and its kernels in the order they are
+// tried. The resolver binds `tokenize` to the first instruction set of
+// `Paths` that the processor runs; the entry point of each picks its kernel
+// from its list; the tests and the fuzzer run every path and every kernel,
+// and the benchmarks report the kernel each set takes, all from this list.
+//
+// Every processor: the byte table.
+struct PortablePath {
+  static constexpr const char *kName = "portable";
+  using Kernels = KernelList<TableKernel>;
+  static void split(const std::string &src, const DelimiterSet &set, bool trim,
+                    const std::string &null_subst,
+                    std::vector<std::string> *out) {
+    split_first_fit(Kernels(), src, set, trim, null_subst, out);
   }
-}
+};
 
-#endif  // defined(__aarch64__)
-
-// What the entry points beyond SSE2 need of the processor, for the resolver
-// and for the tests alike.
 #if defined(__x86_64__)
-TESSERA_RESOLVER inline bool runs_ssse3(const CpuFeatures &cpu) {
-  return cpu.ssse3;
+
+// Every x86-64 processor: 16-byte compares for up to four delimiters, the
+// byte table beyond.
+struct Sse2Path {
+  static constexpr const char *kName = "sse2";
+  TESSERA_RESOLVER static bool runs(const CpuFeatures & /*cpu*/) {
+    return true;
+  }
+  using Kernels = KernelList<Sse2Compare<1>, Sse2Compare<2>, Sse2Compare<3>,
+                             Sse2Compare<4>, TableKernel>;
+  static void split(const std::string &src, const DelimiterSet &set, bool trim,
+                    const std::string &null_subst,
+                    std::vector<std::string> *out) {
+    split_first_fit(Kernels(), src, set, trim, null_subst, out);
+  }
+};
+
+// SSSE3: beyond four delimiters, the nibble tables.
+struct Ssse3Path {
+  static constexpr const char *kName = "ssse3";
+  TESSERA_RESOLVER static bool runs(const CpuFeatures &cpu) {
+    return cpu.ssse3;
+  }
+  using Kernels = KernelList<Sse2Compare<1>, Sse2Compare<2>, Sse2Compare<3>,
+                             Sse2Compare<4>, Ssse3Nibble>;
+  TESSERA_SSSE3 static void split(const std::string &src,
+                                  const DelimiterSet &set, bool trim,
+                                  const std::string &null_subst,
+                                  std::vector<std::string> *out) {
+    split_first_fit(Kernels(), src, set, trim, null_subst, out);
+  }
+};
+
+// AVX2 (with BMI1, which every AVX2 processor has), in order of the
+// operations each kernel takes per 32 bytes: one compare (1); a range test
+// for a run of consecutive values (2), cheaper than the compares of two or
+// three bytes; two compares (3); the first candidates and one more byte, or a
+// run and a lone byte (4); two candidate tables (5); the nibble tables (8).
+struct Avx2Path {
+  static constexpr const char *kName = "avx2";
+  TESSERA_RESOLVER static bool runs(const CpuFeatures &cpu) {
+    return cpu.avx2 && cpu.bmi1;
+  }
+  using Kernels = KernelList<Avx2Compare<1>, Avx2Runs<0, 1>, Avx2Compare<2>,
+                             Avx2Runs<1, 1>, Avx2CandidatesPlusOne<true>,
+                             Avx2Candidates<2, true>, Avx2Nibble>;
+  TESSERA_AVX2 static void split(const std::string &src,
+                                 const DelimiterSet &set, bool trim,
+                                 const std::string &null_subst,
+                                 std::vector<std::string> *out) {
+    split_first_fit(Kernels(), src, set, trim, null_subst, out);
+  }
+};
+
+// Widest first: the resolver takes the first the processor runs.
+template <class... Paths>
+struct PathList {};
+using Paths = PathList<Avx2Path, Ssse3Path, Sse2Path>;
+
+// The entry point of the first path of the list that `cpu` runs.
+template <class Path, class... Others>
+TESSERA_RESOLVER TESSERA_ALWAYS_INLINE SplitFunction
+first_runnable(PathList<Path, Others...> /*list*/, const CpuFeatures &cpu) {
+  if constexpr (sizeof...(Others) != 0) {
+    if (!Path::runs(cpu)) return first_runnable(PathList<Others...>(), cpu);
+  }
+  return Path::split;
 }
-TESSERA_RESOLVER inline bool runs_avx2(const CpuFeatures &cpu) {
-  return cpu.avx2 && cpu.bmi1;
-}
+
+#elif defined(__aarch64__)
+
+// Every aarch64 processor: compares for up to four delimiters, the byte
+// table beyond. A NEON kernel of nibble tables classified any set as well,
+// but timed under qemu-aarch64 its whole split was slower than the byte
+// table's; with no Arm hardware to time it on, it is not kept.
+struct NeonPath {
+  static constexpr const char *kName = "neon";
+  using Kernels = KernelList<NeonCompare<1>, NeonCompare<2>, NeonCompare<3>,
+                             NeonCompare<4>, TableKernel>;
+  static void split(const std::string &src, const DelimiterSet &set, bool trim,
+                    const std::string &null_subst,
+                    std::vector<std::string> *out) {
+    split_first_fit(Kernels(), src, set, trim, null_subst, out);
+  }
+};
+
 #endif
 
-// Every entry point, and whether this processor can execute it: the tests
-// and the fuzzer run each one that it can.
+// Every entry point, whether this processor can execute it, and the kernel
+// it picks for a set: the tests, the fuzzer and the benchmarks walk these.
 struct SplitPath {
   const char *name;
   SplitFunction split;
   bool runnable;
+  const char *(*kernel)(const DelimiterSet &set);
 };
 
+template <class Path>
+SplitPath split_path(bool runnable) {
+  return {Path::kName, Path::split, runnable, [](const DelimiterSet &set) {
+            return first_fit_name(typename Path::Kernels(), set);
+          }};
+}
+
+#if defined(__x86_64__)
+template <class... Paths>
+std::vector<SplitPath> split_paths(PathList<Paths...> /*list*/) {
+  const CpuFeatures cpu = cpu_features();
+  return {split_path<Paths>(Paths::runs(cpu))...};
+}
+#endif
+
+// Widest first, the portable path last.
 inline std::vector<SplitPath> split_paths() {
 #if defined(__x86_64__)
-  const CpuFeatures cpu = cpu_features();
-  return {{"portable", split_portable, true},
-          {"sse2", split_sse2, true},
-          {"ssse3", split_ssse3, runs_ssse3(cpu)},
-          {"avx2", split_avx2, runs_avx2(cpu)}};
+  std::vector<SplitPath> paths = split_paths(Paths());
 #elif defined(__aarch64__)
-  return {{"portable", split_portable, true}, {"neon", split_neon, true}};
+  std::vector<SplitPath> paths = {split_path<NeonPath>(true)};
 #else
-  return {{"portable", split_portable, true}};
+  std::vector<SplitPath> paths;
 #endif
+  paths.push_back(split_path<PortablePath>(true));
+  return paths;
+}
+
+// The path `tokenize` takes on this processor: the first of split_paths()
+// that it runs.
+inline SplitPath chosen_split_path() {
+  for (const SplitPath &path : split_paths()) {
+    if (path.runnable) return path;
+  }
+  return split_path<PortablePath>(true);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Copyright 2026 The tessera Authors.
 //
 // The aarch64 kernels (NEON, every aarch64 processor): compares of up to
-// four delimiters and the nibble tables for any set.
+// four delimiters; larger sets take the byte table.
 //
 // Contract: each kernel's mask64 and clear agree with the byte table on the
 // sets it is given.
@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tokenize/bits.h"
 #include "tokenize/delimiter_set.h"
-#include "tokenize/inline.h"
 #include "tokenize/scan.h"
 
 #if defined(__aarch64__)
@@ -69,6 +69,11 @@ TESSERA_ALWAYS_INLINE bool neon_clear(const Kernel &kernel, const char *p) {
 template <int kSize>
 class NeonCompare {
  public:
+  static constexpr const char *kName = kCompareNames[kSize - 1];
+  static bool fits(const DelimiterSet &set) {
+    return set.distinct_count == kSize;
+  }
+
   explicit NeonCompare(const DelimiterSet &set) {
     for (int i = 0; i < kSize; ++i) delim_[i] = vdupq_n_u8(set.distinct[i]);
   }
@@ -86,32 +91,6 @@ class NeonCompare {
 
  private:
   std::array<uint8x16_t, kSize> delim_;
-};
-
-// Any set, by the nibble tables: per 16 bytes one look-up of the row in both
-// tables at once, one of the bit and a test, whatever the size of the set.
-class NeonNibble {
- public:
-  explicit NeonNibble(const DelimiterSet &set)
-      : rows_{{vld1q_u8(set.lower_half.data()),
-               vld1q_u8(set.upper_half.data())}},
-        bit_(vreinterpretq_u8_u64(vdupq_n_u64(0x8040201008040201ULL))) {}
-  [[nodiscard]] std::uint64_t mask64(const char *p) const {
-    return neon_mask64(*this, p);
-  }
-  [[nodiscard]] bool clear(const char *p) const { return neon_clear(*this, p); }
-  [[nodiscard]] uint8x16_t hits(uint8x16_t block) const {
-    // The row's index is the low nibble, plus 16 for the upper half of the
-    // byte values: the top bit moved down to bit 4.
-    const uint8x16_t index =
-        vbslq_u8(vdupq_n_u8(15), block, vshrq_n_u8(block, 3));
-    const uint8x16_t bit = vqtbl1q_u8(bit_, vshrq_n_u8(block, 4));
-    return vtstq_u8(vqtbl2q_u8(rows_, index), bit);
-  }
-
- private:
-  uint8x16x2_t rows_;
-  uint8x16_t bit_;
 };
 
 #endif  // defined(__aarch64__)

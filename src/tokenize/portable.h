@@ -2,12 +2,13 @@
 //
 // The kernel of every processor: the byte table.
 //
-// Contract: classifies any set exactly, one look-up per byte, and reads
-// only the bytes its methods name.
+// Contract: classifies any set exactly, one look-up per byte, and reads only
+// the bytes its methods name.
 
 #ifndef TESSERA_SRC_TOKENIZE_PORTABLE_H_
 #define TESSERA_SRC_TOKENIZE_PORTABLE_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,7 +20,10 @@ namespace {
 // Any set on any processor: one table look-up per byte.
 class TableKernel {
  public:
-  explicit TableKernel(const DelimiterSet &set) : member_(set.member.data()) {}
+  static constexpr const char *kName = "table";
+  static bool fits(const DelimiterSet & /*set*/) { return true; }
+
+  explicit TableKernel(const DelimiterSet &set) { fill_members(set, &member_); }
   [[nodiscard]] std::uint64_t mask64(const char *p) const {
     std::uint64_t mask = 0;
     for (unsigned i = 0; i < 64; ++i) {
@@ -36,7 +40,7 @@ class TableKernel {
   }
 
  private:
-  const std::uint8_t *member_;
+  std::array<std::uint8_t, 256> member_;
 };
 
 }  // namespace

@@ -10,7 +10,9 @@
 // which is how long runs without a delimiter are crossed. Everything above
 // them (walking the bits, counting the fields ahead, building the strings)
 // is here, so a kernel for another instruction set is a class with those
-// two methods and a constructor from a DelimiterSet.
+// two methods, a constructor from a DelimiterSet that builds the form of the
+// set it reads, a static `fits(set)` that tells whether it classifies a set
+// exactly, and a name `kName` for the tests and the benchmarks.
 //
 // Contract: split_with reads no byte outside the text, ends a field at
 // every delimiter the kernel marks and nowhere else, and gives the fields
@@ -27,8 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "tokenize/bits.h"
 #include "tokenize/fields.h"
-#include "tokenize/inline.h"
 
 namespace {
 
@@ -37,45 +39,50 @@ namespace {
 // together instead of a mask per 64 bytes.
 constexpr std::size_t kClearBytes = 256;
 
-// The mask of the last `n` (1 to 63) bytes of the text at `p`: they are
-// copied into a block of zeros so that the kernel reads nothing past the
-// text, and the bits past its end are cleared.
+// The names of the kernels that compare with each of 1 to 4 delimiters.
+constexpr std::array<const char *, 4> kCompareNames = {"compare1", "compare2",
+                                                       "compare3", "compare4"};
+
+// The mask of the bytes [p, end), 1 to 63 of them, at the end of the text
+// that starts at `text`. A text of 64 bytes or more gives them by the mask of
+// its last 64 bytes, shifted; a shorter one is copied into a block of zeros,
+// so that the kernel reads nothing outside the text, and the bits past its
+// end are cleared.
 template <class Kernel>
 TESSERA_ALWAYS_INLINE std::uint64_t tail_mask64(const Kernel &kernel,
-                                                const char *p, std::size_t n) {
-  alignas(64) std::array<char, 64> block = {};
+                                                const char *text, const char *p,
+                                                const char *end) {
+  const auto n = static_cast<unsigned>(end - p);
+  if (end - text >= 64) return kernel.mask64(end - 64) >> (64U - n);
+  alignas(64) std::array<char, 64> block;
+  clear_bytes<64>(block.data());
   std::memcpy(block.data(), p, n);
   return kernel.mask64(block.data()) & ((std::uint64_t{1} << n) - 1);
 }
 
-// Written out rather than a builtin, which without the instruction may
-// become a library call; compilers turn this form into the instruction
-// where the target has it.
-TESSERA_ALWAYS_INLINE unsigned popcount64(std::uint64_t x) {
-  x -= (x >> 1U) & 0x5555555555555555ULL;
-  x = (x & 0x3333333333333333ULL) + ((x >> 2U) & 0x3333333333333333ULL);
-  x = (x + (x >> 4U)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56U);
-}
-
 // The number of fields that [p, end) gives when a field starts at `p`: one
 // more than its delimiters, or with `trim` the runs of bytes between them.
+// `text` is where the text starts.
 template <class Kernel>
 TESSERA_ALWAYS_INLINE std::size_t count_fields(const Kernel &kernel,
-                                               const char *p, const char *end,
-                                               bool trim) {
+                                               const char *text, const char *p,
+                                               const char *end, bool trim) {
   std::size_t delimiters = 0;
   std::size_t starts = 0;
   std::uint64_t before = 1;  // whether the byte before p ends a field
-  const auto add = [&](std::uint64_t mask, std::uint64_t valid) {
+  std::uint64_t mask = 0;
+  for (; end - p >= 64; p += 64) {
+    mask = kernel.mask64(p);
     delimiters += popcount64(mask);
-    starts += popcount64(~mask & valid & (mask << 1U | before));
+    starts += popcount64(~mask & (mask << 1U | before));
     before = mask >> 63U;
-  };
-  for (; end - p >= 64; p += 64) add(kernel.mask64(p), ~std::uint64_t{0});
+  }
   if (p != end) {
-    const auto n = static_cast<std::size_t>(end - p);
-    add(tail_mask64(kernel, p, n), (std::uint64_t{1} << n) - 1);
+    const auto n = static_cast<unsigned>(end - p);
+    mask = tail_mask64(kernel, text, p, end);
+    delimiters += popcount64(mask);
+    starts += popcount64(~mask & ((std::uint64_t{1} << n) - 1) &
+                         (mask << 1U | before));
   }
   return trim ? starts : delimiters + 1;
 }
@@ -84,15 +91,15 @@ TESSERA_ALWAYS_INLINE std::size_t count_fields(const Kernel &kernel,
 // flushes each batch that fills, counting the rest of the text first when the
 // batch was dense.
 template <class Kernel>
-TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *p,
-                                      std::uint64_t mask,
+TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
+                                      const char *p, std::uint64_t mask,
                                       FieldCollector &fields) {
   while (mask != 0) {
     const char *at = p + __builtin_ctzll(mask);
     mask &= mask - 1;
     if (fields.end_field(at)) {
       if (fields.wants_count(at)) {
-        fields.reserve_exactly(count_fields(kernel, fields.field_begin(),
+        fields.reserve_exactly(count_fields(kernel, text, fields.field_begin(),
                                             fields.text_end(), fields.trim()));
       }
       fields.flush();
@@ -108,15 +115,16 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
                                       const std::string &null_subst,
                                       std::vector<std::string> *out) {
   FieldCollector fields(src, trim, null_subst, out);
-  const char *p = src.data();
-  const char *const end = p + src.size();
+  const char *const text = src.data();
+  const char *const end = text + src.size();
+  const char *p = text;
   // The end of the last step found to hold a delimiter: up to there the
   // text is scanned 64 bytes at a time, not tested again step by step.
   const char *holds_delimiter = p;
   for (; end - p >= 64; p += 64) {
     const std::uint64_t mask = kernel.mask64(p);
     if (mask != 0) {
-      end_fields(kernel, p, mask, fields);
+      end_fields(kernel, text, p, mask, fields);
       continue;
     }
     if (p + 64 < holds_delimiter) continue;
@@ -132,9 +140,7 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
     }
   }
   if (p != end) {
-    end_fields(kernel, p,
-               tail_mask64(kernel, p, static_cast<std::size_t>(end - p)),
-               fields);
+    end_fields(kernel, text, p, tail_mask64(kernel, text, p, end), fields);
   }
   fields.finish();
 }

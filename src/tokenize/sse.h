@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tokenize/bits.h"
 #include "tokenize/delimiter_set.h"
-#include "tokenize/inline.h"
 #include "tokenize/scan.h"
 
 #if defined(__x86_64__)
@@ -57,6 +57,11 @@ TESSERA_ALWAYS_INLINE std::uint64_t sse_mask16(const Kernel &kernel,
 template <int kSize>
 class Sse2Compare {
  public:
+  static constexpr const char *kName = kCompareNames[kSize - 1];
+  static bool fits(const DelimiterSet &set) {
+    return set.distinct_count == kSize;
+  }
+
   explicit Sse2Compare(const DelimiterSet &set) {
     for (int i = 0; i < kSize; ++i) {
       delim_[i] = _mm_set1_epi8(static_cast<char>(set.distinct[i]));
@@ -90,9 +95,14 @@ class Sse2Compare {
 // of the bit, a test and a move of the mask, whatever the size of the set.
 class Ssse3Nibble {
  public:
+  static constexpr const char *kName = "nibble";
+  static bool fits(const DelimiterSet & /*set*/) { return true; }
+
   TESSERA_SSSE3 explicit Ssse3Nibble(const DelimiterSet &set)
-      : lower_(load(set.lower_half.data())),
-        upper_(load(set.upper_half.data())),
+      : Ssse3Nibble(NibbleTables(set)) {}
+  TESSERA_SSSE3 explicit Ssse3Nibble(const NibbleTables &tables)
+      : lower_(load(tables.lower.data())),
+        upper_(load(tables.upper.data())),
         bit_(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64,
                            -128)) {}
   [[nodiscard]] TESSERA_SSSE3 std::uint64_t mask64(const char *p) const {

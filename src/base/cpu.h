@@ -1,19 +1,29 @@
 // Copyright 2026 The tessera Authors.
 //
 // What the processor reports, for the resolvers of the library's GNU
-// indirect functions: the dynamic linker calls a resolver once, while it
-// relocates the library, and binds the exported name to the variant the
-// resolver returns. That is the library's one way of choosing CPU-specific
-// code; there is no constructor and nothing is cached, each resolver asks the
-// processor itself.
+// indirect functions, and the attribute every resolver carries: the dynamic
+// linker calls a resolver once, while it relocates the library, and binds the
+// exported name to the variant the resolver returns. That is the library's one
+// way of choosing CPU-specific code; there is no constructor and nothing is
+// cached, each resolver asks the processor itself.
 //
 // A resolver runs before any constructor, and so before a sanitizer's or a
-// fuzzer's runtime is ready: it and everything it calls carry
-// TESSERA_RESOLVER, which keeps that instrumentation out, and touch nothing
-// but registers and their own stack.
+// fuzzer's runtime is ready, and in a statically linked program before the
+// stack guard's value is set up: it and everything it calls carry
+// TESSERA_RESOLVER, which keeps that instrumentation and the stack protector
+// out, and touch nothing but registers and their own stack.
+//
+// Every facility binds its names the same way: a resolver local to the
+// facility's source file, declared with the asm label
+// tessera_resolve_<name>, and the bound declaration with
+// __attribute__((ifunc("tessera_resolve_<name>"))). The label gives the
+// attribute a plain name to use whatever the compiler would call a local
+// function (and the declaration is [[maybe_unused]], as a compiler need not
+// count the attribute as a use); being local, the resolver does not lend an
+// exported name its own type in the debug information.
 
-#ifndef TESSERA_SRC_CPU_H_
-#define TESSERA_SRC_CPU_H_
+#ifndef TESSERA_SRC_BASE_CPU_H_
+#define TESSERA_SRC_BASE_CPU_H_
 
 #if defined(__x86_64__)
 
@@ -23,7 +33,7 @@
 #define TESSERA_RESOLVER                                                   \
   __attribute__((                                                          \
       no_sanitize("address", "thread", "undefined", "memory", "coverage"), \
-      no_instrument_function))
+      no_instrument_function, no_stack_protector))
 #else
 #define TESSERA_RESOLVER                                        \
   __attribute__((no_sanitize_address, no_sanitize_thread,       \
@@ -37,10 +47,11 @@ namespace {
 // sanitizer instruments and the resolver calls.
 struct CpuFeatures {
   bool ssse3;
-  bool sse42;
   bool movbe;
   bool bmi1;
   bool bmi2;
+  // Without LZCNT its encoding executes as BSR and gives other results, so
+  // this bit is a matter of correctness, not only of speed.
   bool lzcnt;
   // AVX2 counts only when the operating system saves the 256-bit registers.
   bool avx2;
@@ -56,7 +67,7 @@ TESSERA_RESOLVER inline void cpuid(unsigned leaf, unsigned *a, unsigned *b,
 
 TESSERA_RESOLVER inline CpuFeatures cpu_features() {
   CpuFeatures f;
-  f.ssse3 = f.sse42 = f.movbe = f.bmi1 = f.bmi2 = f.lzcnt = f.avx2 = false;
+  f.ssse3 = f.movbe = f.bmi1 = f.bmi2 = f.lzcnt = f.avx2 = false;
   unsigned a = 0;
   unsigned b = 0;
   unsigned c = 0;
@@ -66,7 +77,6 @@ TESSERA_RESOLVER inline CpuFeatures cpu_features() {
   if (max_leaf < 1) return f;
   cpuid(1, &a, &b, &c, &d);
   f.ssse3 = (c & bit_SSSE3) != 0;
-  f.sse42 = (c & bit_SSE4_2) != 0;
   f.movbe = (c & bit_MOVBE) != 0;
   bool ymm_saved = false;
   if ((c & bit_OSXSAVE) != 0 && (c & bit_AVX) != 0) {
@@ -81,8 +91,6 @@ TESSERA_RESOLVER inline CpuFeatures cpu_features() {
     f.bmi2 = (b & bit_BMI2) != 0;
     f.avx2 = ymm_saved && (b & bit_AVX2) != 0;
   }
-  // Without LZCNT the lzcnt encoding executes as bsr and gives other
-  // results, so this bit is a matter of correctness, not speed.
   cpuid(0x80000000, &a, &b, &c, &d);
   if (a >= 0x80000001) {
     cpuid(0x80000001, &a, &b, &c, &d);
@@ -95,4 +103,4 @@ TESSERA_RESOLVER inline CpuFeatures cpu_features() {
 
 #endif  // defined(__x86_64__)
 
-#endif  // TESSERA_SRC_CPU_H_
+#endif  // TESSERA_SRC_BASE_CPU_H_
