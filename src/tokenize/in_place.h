@@ -33,7 +33,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "tokenize/inline.h"
+#include "base/attributes.h"
 
 #if !defined(__GLIBCXX__) || !defined(_GLIBCXX_USE_CXX11_ABI) || \
     _GLIBCXX_USE_CXX11_ABI != 1

@@ -32,22 +32,14 @@
 #include <string>
 #include <vector>
 
+#include "tokenize/bits.h"
 #include "tokenize/in_place.h"
-#include "tokenize/inline.h"
+#include "base/attributes.h"
 
 namespace {
 
 constexpr std::size_t kShortText = 64;
 constexpr std::size_t kShortSet = 16;
-
-// Written out rather than a builtin: the baseline has no popcount
-// instruction, and the builtin would be a library call.
-TESSERA_ALWAYS_INLINE unsigned count_bits(std::uint64_t x) {
-  x -= (x >> 1U) & 0x5555555555555555ULL;
-  x = (x & 0x3333333333333333ULL) + ((x >> 2U) & 0x3333333333333333ULL);
-  x = (x + (x >> 4U)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56U);
-}
 
 template <class T>
 TESSERA_ALWAYS_INLINE T load_bytes(const char *p) {
@@ -169,7 +161,7 @@ __attribute__((noinline)) inline void split_short_text(
   const char *const end = p + n;
   const std::uint64_t valid = (std::uint64_t{1} << n) - 1;
   const std::uint64_t starts = ~mask & valid & (mask << 1U | 1U);
-  const unsigned fields = trim ? count_bits(starts) : count_bits(mask) + 1;
+  const unsigned fields = trim ? popcount64(starts) : popcount64(mask) + 1;
   if (fields == 0) return;
   allocate_exactly(out, fields);
   InPlaceStrings strings(out);
