@@ -270,8 +270,8 @@ TEST(InPlaceStrings, HeapBlocksMatchTheConstructorsAndAreReleased) {
 }
 
 // Short strings read only what they may: add_short_near_end reads no byte
-// past from[n], add_short none past from[15]. The bytes are put where the
-// page ends, before an inaccessible page.
+// past from[n - 1], add_short none past from[15]. The bytes are put where
+// the page ends, before an inaccessible page.
 TEST(InPlaceStrings, ShortStringsReadOnlyTheirBytes) {
   const GuardedPage page(PROT_NONE, 'q');
   ASSERT_TRUE(page.ok());
@@ -279,7 +279,6 @@ TEST(InPlaceStrings, ShortStringsReadOnlyTheirBytes) {
     SCOPED_TRACE(n);
     const std::string want = text_of(n);
     std::vector<unsigned char> bytes(want.begin(), want.end());
-    bytes.push_back(';');  // the delimiter or NUL after a field
     std::vector<std::string> v;
     allocate_exactly(v, 2);
     InPlaceStrings strings(v);

@@ -101,53 +101,57 @@ TESSERA_ALWAYS_INLINE void set_vector_end(std::vector<std::string> &v,
   store_pointer(reinterpret_cast<char *>(&v) + kVectorEnd, end);
 }
 
-// Copies `n` bytes (16 to 64) from `from` to `to` with fixed-size moves, the
-// last ones overlapping, instead of a call whose start-up costs as much as
-// such a copy.
-TESSERA_ALWAYS_INLINE void copy_16_to_64(char *to, const char *from,
-                                         std::size_t n) {
-  char head[16];  // NOLINT(modernize-avoid-c-arrays)
-  char tail[16];  // NOLINT(modernize-avoid-c-arrays)
-  if (n > 32) {
-    char head2[16];  // NOLINT(modernize-avoid-c-arrays)
-    char tail2[16];  // NOLINT(modernize-avoid-c-arrays)
-    std::memcpy(head2, from + 16, 16);
-    std::memcpy(tail2, from + n - 32, 16);
-    std::memcpy(to + 16, head2, 16);
-    std::memcpy(to + n - 32, tail2, 16);
+// Copies `n` bytes (16 to 128) from `from` to `to` with 16-byte moves, the
+// last ones overlapping, instead of a call whose start-up and choice of a
+// loop cost as much as such a copy.
+TESSERA_ALWAYS_INLINE void copy_16_to_128(char *to, const char *from,
+                                          std::size_t n) {
+  const auto move16 = [&](std::size_t at) __attribute__((always_inline)) {
+    char block[16];  // NOLINT(modernize-avoid-c-arrays)
+    std::memcpy(block, from + at, 16);
+    std::memcpy(to + at, block, 16);
+  };
+  if (n > 64) {
+    move16(32);
+    move16(48);
+    move16(n - 64);
+    move16(n - 48);
   }
-  std::memcpy(head, from, 16);
-  std::memcpy(tail, from + n - 16, 16);
-  std::memcpy(to, head, 16);
-  std::memcpy(to + n - 16, tail, 16);
+  if (n > 32) {
+    move16(16);
+    move16(n - 32);
+  }
+  move16(0);
+  move16(n - 16);
 }
 
-// Copies `n` (0 to 15) bytes with loads that stay within from[0..n]: two
-// overlapping ones of the widest size that fits n + 1 bytes. The byte at
-// from[n] may be copied too; the caller writes the NUL over it.
-TESSERA_ALWAYS_INLINE void copy_up_to_15(char *to, const char *from,
+// Copies `n` (0 to 15) bytes with loads that stay within from[0..n-1]: two
+// overlapping ones of 8 or 4 bytes, or the first, middle and last byte. The
+// classes of length are those in which a short text's delimiters are found
+// (short_text.h), so that the branches of both agree.
+TESSERA_ALWAYS_INLINE void copy_below_16(char *to, const char *from,
                                          std::size_t n) {
-  if (n >= 7) {
+  if (n >= 8) {
     std::uint64_t a;
     std::uint64_t b;
     std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + n - 7, 8);
+    std::memcpy(&b, from + n - 8, 8);
     std::memcpy(to, &a, 8);
-    std::memcpy(to + n - 7, &b, 8);
-  } else if (n >= 3) {
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
     std::uint32_t a;
     std::uint32_t b;
     std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 3, 4);
+    std::memcpy(&b, from + n - 4, 4);
     std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 3, &b, 4);
+    std::memcpy(to + n - 4, &b, 4);
   } else if (n >= 1) {
-    std::uint16_t a;
-    std::uint16_t b;
-    std::memcpy(&a, from, 2);
-    std::memcpy(&b, from + n - 1, 2);
-    std::memcpy(to, &a, 2);
-    std::memcpy(to + n - 1, &b, 2);
+    const char first = from[0];
+    const char middle = from[n / 2];
+    const char last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
   }
 }
 
@@ -181,12 +185,11 @@ class InPlaceStrings {
     finish_local(slot, n);
   }
 
-  // The same when only from[0..n] may be read (the last field of a text,
-  // whose byte past the end is the string's NUL).
+  // The same when only from[0..n-1] may be read.
   TESSERA_ALWAYS_INLINE void add_short_near_end(const char *from,
                                                 std::size_t n) {
     char *const slot = begin_slot();
-    copy_up_to_15(slot + kStringLocal, from, n);
+    copy_below_16(slot + kStringLocal, from, n);
     finish_local(slot, n);
   }
 
@@ -196,8 +199,8 @@ class InPlaceStrings {
   TESSERA_ALWAYS_INLINE void add_long(const char *from, std::size_t n) {
     commit();
     char *const heap = std::allocator<char>().allocate(n + 1);
-    if (n <= 64) {
-      copy_16_to_64(heap, from, n);
+    if (n <= 128) {
+      copy_16_to_128(heap, from, n);
     } else {
       std::memcpy(heap, from, n);
     }

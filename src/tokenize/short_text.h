@@ -32,9 +32,9 @@
 #include <string>
 #include <vector>
 
+#include "base/attributes.h"
 #include "tokenize/bits.h"
 #include "tokenize/in_place.h"
-#include "base/attributes.h"
 
 namespace {
 
