@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "support/guarded_page.h"
 #include "tokenize/kernels.h"
+#include "tokenize/short_text.h"
 
 namespace {
 
@@ -143,6 +145,55 @@ TEST(Tokenize, CutsAtEveryPositionOfShortTexts) {
     }
   }
 }
+
+#if defined(__x86_64__)
+// Texts shorter than kShortText at sets of up to kShortSet bytes are split
+// by direct compares. Their mask, read from a text that starts where a page
+// starts or ends where one ends, next to pages that fault when touched,
+// marks exactly the delimiters, at every length and set size, repeats, NUL
+// and high bytes included; and the whole call gives the model's fields with
+// its vector's capacity exactly its size.
+TEST(TokenizeShortText, MarksExactlyTheDelimitersAndSplitsAsTheModel) {
+  const GuardedPage page(PROT_NONE, 'q');
+  ASSERT_TRUE(page.ok());
+  std::mt19937 rng(64);
+  const std::string substitutes[] = {"", "S",
+                                     "a substitute longer than fifteen bytes"};
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t n = 1 + round % (kShortText - 1);
+    const std::size_t set_size = 1 + rng() % kShortSet;
+    std::string tok;
+    for (std::size_t i = 0; i < set_size; ++i) {
+      // Repeats now and then; bytes from the whole range.
+      tok +=
+          i > 0 && rng() % 4 == 0 ? tok[rng() % i] : static_cast<char>(rng());
+    }
+    std::string src(n, '\0');
+    const unsigned share = rng() % 5;  // from no delimiter to mostly them
+    for (char &c : src) {
+      c = rng() % 4 < share ? tok[rng() % tok.size()]
+                            : static_cast<char>(rng());
+    }
+    std::uint64_t want = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (tok.find(src[i]) != std::string::npos) want |= std::uint64_t{1} << i;
+    }
+    const std::vector<unsigned char> bytes(src.begin(), src.end());
+    const char *at_end = page.put_at_end(bytes);
+    ASSERT_EQ(short_text_mask(at_end, n, tok.data(), tok.size()), want)
+        << "round " << round << " at the end of a page";
+    std::memcpy(page.begin(), src.data(), n);
+    ASSERT_EQ(short_text_mask(page.begin(), n, tok.data(), tok.size()), want)
+        << "round " << round << " at the start of a page";
+    const bool trim = round % 2 == 0;
+    const std::string &subst = substitutes[round % 3];
+    const Fields got = tokenize(src, tok, trim, subst);
+    ASSERT_EQ(got, reference_tokenize(src, tok, trim, subst))
+        << "round " << round;
+    EXPECT_EQ(got.capacity(), got.size()) << "round " << round;
+  }
+}
+#endif
 
 // Random texts over a small alphabet rich in delimiters, against the plain
 // model. Lengths and delimiter sets vary so that every scanning path (one to

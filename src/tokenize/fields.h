@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tokenize/bits.h"
+#include "tokenize/in_place.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ class FieldCollector {
   }
   // The rest of the text, from the current field on, gives `rest` fields.
   void reserve_exactly(std::size_t rest) {
-    out_->reserve(out_->size() + count_ + rest);
+    reserve(out_->size() + count_ + rest);
     counted_ = true;
   }
   [[nodiscard]] const char *field_begin() const { return field_begin_; }
@@ -110,7 +111,7 @@ class FieldCollector {
       ++count_;
     }
     const std::size_t needed = out_->size() + count_;
-    if (needed > out_->capacity()) out_->reserve(needed);
+    if (needed > out_->capacity()) reserve(needed);
     move_pending();
   }
 
@@ -120,35 +121,45 @@ class FieldCollector {
     std::size_t size;
   };
 
+  // Room for exactly `n` strings: a first reservation is one allocation,
+  // without the call that moves strings.
+  void reserve(std::size_t n) {
+    if (out_->capacity() == 0) {
+      if (n != 0) allocate_exactly(*out_, n);
+    } else {
+      out_->reserve(n);
+    }
+  }
+
+  // Builds the pending fields' strings in place after the result's last
+  // one; there is room for them.
   void move_pending() {
+    InPlaceStrings strings(*out_);
     for (std::size_t i = 0; i < count_; ++i) {
       const Field &f = pending_[i];
       if (f.size == 0) {
-        out_->push_back(null_subst_);
-      } else if (f.size < 16 &&
-                 static_cast<std::size_t>(text_end_ - f.begin) >= 14) {
-        // A short field is made by a copy of fixed length, which needs no
-        // branch on its size, and then cut; the 15 bytes read lie within
-        // the text and its terminating NUL.
-        out_->emplace_back(f.begin, 15);
-        out_->back().resize(f.size);
+        const std::size_t n = null_subst_.size();
+        if (n <= kLocalCapacity) {
+          strings.add_short_near_end(null_subst_.data(), n);
+        } else {
+          strings.add_long(null_subst_.data(), n);
+        }
+      } else if (f.size <= kLocalCapacity) {
+        // One copy of 16 bytes where they lie within the text and its
+        // terminating NUL.
+        if (text_end_ - f.begin >= 15) {
+          strings.add_short(f.begin, f.size);
+        } else {
+          strings.add_short_near_end(f.begin, f.size);
+        }
       } else if (f.size < kPiece || f.size > kPieces * kPiece) {
-        out_->emplace_back(f.begin, f.size);
+        strings.add_long(f.begin, f.size);
       } else {
-        append_long(f);
+        strings.add_long_in_pieces(f.begin, f.size, kPiece);
       }
     }
+    strings.commit();
     count_ = 0;
-  }
-
-  // A long field is reserved exactly and appended in pieces of at most
-  // kPiece bytes.
-  __attribute__((noinline)) void append_long(const Field &f) {
-    std::string &s = out_->emplace_back();
-    s.reserve(f.size);
-    for (std::size_t done = 0; done < f.size; done += kPiece) {
-      s.append(f.begin + done, std::min(kPiece, f.size - done));
-    }
   }
 
   const char *const text_end_;
