@@ -67,7 +67,7 @@ TESSERA_EXPORT std::vector<std::string> tokenize(const std::string &src,
 #if defined(__x86_64__)
   // A word or a line is split by direct compares, without the set's forms
   // that the scans of longer texts read.
-  if (src.size() < kShortText && tok.size() <= kShortSet) {
+  if (takes_short_text(src.size(), tok.size())) {
     const std::uint64_t mask = short_text_mask(src, tok);
     if (mask == 0) {
       whole_short_text(src, result);

@@ -126,27 +126,29 @@ struct NibbleTables {
   std::array<std::uint8_t, 16> upper = {};
 };
 
-// The candidates of each low nibble: the first two delimiters that end in
-// it. An unused place holds a byte that ends in another nibble, so that no
-// byte ever equals the candidate its own low nibble picks.
-struct CandidateTables {
-  explicit CandidateTables(const DelimiterSet &set) {
+// The candidate of each low nibble, the first delimiter that ends in it, and
+// the second delimiter of the first nibble that two share. An unused place
+// holds a byte that ends in another nibble, so that no byte ever equals the
+// candidate its own low nibble picks.
+struct Candidates {
+  explicit Candidates(const DelimiterSet &set) {
     std::uint16_t seen = 0;
+    bool shared = false;
     for (int i = 0; i < set.distinct_count; ++i) {
       const unsigned char b = set.distinct[i];
       const unsigned low = b & 15U;
       if ((seen >> low & 1U) == 0) {
         first[low] = b;
         seen = static_cast<std::uint16_t>(seen | 1U << low);
-      } else if (second[low] == kOtherNibble[low]) {
-        second[low] = b;
+      } else if (!shared) {
+        second = b;
+        shared = true;
       }
     }
   }
-  static constexpr std::array<std::uint8_t, 16> kOtherNibble = {
-      1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14};
-  std::array<std::uint8_t, 16> first = kOtherNibble;
-  std::array<std::uint8_t, 16> second = kOtherNibble;
+  std::array<std::uint8_t, 16> first = {1, 0, 3,  2,  5,  4,  7,  6,
+                                        9, 8, 11, 10, 13, 12, 15, 14};
+  std::uint8_t second = 0;
 };
 
 // The first byte at or after `from` (counted around from 0xFF to 0) whose bit

@@ -24,6 +24,7 @@
 #include "tokenize/neon.h"
 #include "tokenize/portable.h"
 #include "tokenize/scan.h"
+#include "tokenize/short_text.h"
 #include "tokenize/sse.h"
 
 namespace {
@@ -118,17 +119,18 @@ struct Ssse3Path {
 
 // AVX2 (with BMI1, which every AVX2 processor has), in order of the
 // operations each kernel takes per 32 bytes: one compare (1); a range test
-// for a run of consecutive values (2), cheaper than the compares of two or
-// three bytes; two compares (3); the first candidates and one more byte, or a
-// run and a lone byte (4); two candidate tables (5); the nibble tables (8).
+// for a run of consecutive values (2), cheaper than two compares (3); a run
+// and a lone byte, or the candidates of the low nibbles and one more byte
+// (4); the nibble tables (8), which take any set. Each kernel but the last
+// stays for the benchmark sets it takes, by what it saves there against the
+// kernel that would take them without it (bench/results.md).
 struct Avx2Path {
   static constexpr const char *kName = "avx2";
   TESSERA_RESOLVER static bool runs(const CpuFeatures &cpu) {
     return cpu.avx2 && cpu.bmi1;
   }
-  using Kernels = KernelList<Avx2Compare<1>, Avx2Runs<0, 1>, Avx2Compare<2>,
-                             Avx2Runs<1, 1>, Avx2CandidatesPlusOne<true>,
-                             Avx2Candidates<2, true>, Avx2Nibble>;
+  using Kernels = KernelList<Avx2Compare<1>, Avx2Run<0>, Avx2Compare<2>,
+                             Avx2Run<1>, Avx2CandidatesAndOne, Avx2Nibble>;
   TESSERA_AVX2 static void split(const std::string &src,
                                  const DelimiterSet &set, bool trim,
                                  const std::string &null_subst,
@@ -218,11 +220,17 @@ inline SplitPath chosen_split_path() {
 }
 
 // The kernel `tokenize` takes on this processor for a text of `length` bytes
-// at the set `tok`, for the benchmarks' report.
-// The path is asked for once: each question of the processor is a cpuid,
-// which a virtual machine may take microseconds to answer.
+// at the set `tok`, for the benchmarks' report: on x86-64 a short text at a
+// small set takes the short-text path before any kernel. The path is asked
+// for once: each question of the processor is a cpuid, which a virtual
+// machine may take microseconds to answer.
 inline const char *tokenize_kernel_name(const std::string &tok,
-                                        std::size_t /*length*/) {
+                                        std::size_t length) {
+#if defined(__x86_64__)
+  if (takes_short_text(length, tok.size())) return "short_text";
+#else
+  static_cast<void>(length);
+#endif
   static const SplitPath path = chosen_split_path();
   return path.kernel(DelimiterSet(tok));
 }

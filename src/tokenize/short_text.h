@@ -41,6 +41,12 @@ namespace {
 constexpr std::size_t kShortText = 64;
 constexpr std::size_t kShortSet = 16;
 
+// Whether a text of `size` bytes at a set written in `tok_size` bytes takes
+// this path rather than the scans.
+constexpr bool takes_short_text(std::size_t size, std::size_t tok_size) {
+  return size < kShortText && tok_size <= kShortSet;
+}
+
 template <class T>
 TESSERA_ALWAYS_INLINE T load_bytes(const char *p) {
   T v;
