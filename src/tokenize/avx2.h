@@ -198,9 +198,7 @@ class Avx2Run : public Avx2Kernel<Avx2Run<kLone>, true> {
  public:
   static constexpr const char *kName = kLone == 0 ? "run" : "run_and_lone_byte";
   static bool fits(const DelimiterSet &set) {
-    if (set.distinct_count < 2) return false;
-    const DelimiterRuns runs(set);
-    return runs.lone_count == kLone && runs.long_count == 1;
+    return set.distinct_count >= 2 && DelimiterRuns::counts_are(set, kLone, 1);
   }
 
   TESSERA_AVX2 explicit Avx2Run(const DelimiterSet &set) {

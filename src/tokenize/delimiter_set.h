@@ -82,17 +82,44 @@ struct DelimiterSet {
 // the lone bytes (runs of one), the first and the last bytes of the longer
 // runs, and how many there are of each. None for a set of all 256.
 struct DelimiterRuns {
-  explicit DelimiterRuns(const DelimiterSet &set) {
-    const std::array<std::uint64_t, 4> &bits = set.bits;
-    for (unsigned w = 0; w < 4; ++w) {
+  // The bits of word `w` (bytes 64w to 64w + 63) that are lone bytes, first
+  // and last bytes of longer runs.
+  struct Word {
+    Word(const std::array<std::uint64_t, 4> &bits, unsigned w) {
       const std::uint64_t before = bits[w] << 1U | bits[(w + 3) & 3U] >> 63U;
       const std::uint64_t after = bits[w] >> 1U | bits[(w + 1) & 3U] << 63U;
       const std::uint64_t first = bits[w] & ~before;
-      lone[w] = first & ~after;
-      long_first[w] = first & after;
-      long_last[w] = bits[w] & before & ~after;
-      lone_count += static_cast<int>(popcount64(lone[w]));
-      long_count += static_cast<int>(popcount64(long_first[w]));
+      lone = first & ~after;
+      long_first = first & after;
+      long_last = bits[w] & before & ~after;
+    }
+    std::uint64_t lone;
+    std::uint64_t long_first;
+    std::uint64_t long_last;
+  };
+
+  // How many lone bytes and longer runs `set` holds, kept in registers: the
+  // choice of a kernel asks only this.
+  static bool counts_are(const DelimiterSet &set, int lone, int longer) {
+    unsigned lone_count = 0;
+    unsigned long_count = 0;
+    for (unsigned w = 0; w < 4; ++w) {
+      const Word word(set.bits, w);
+      lone_count += popcount64(word.lone);
+      long_count += popcount64(word.long_first);
+    }
+    return lone_count == static_cast<unsigned>(lone) &&
+           long_count == static_cast<unsigned>(longer);
+  }
+
+  explicit DelimiterRuns(const DelimiterSet &set) {
+    for (unsigned w = 0; w < 4; ++w) {
+      const Word word(set.bits, w);
+      lone[w] = word.lone;
+      long_first[w] = word.long_first;
+      long_last[w] = word.long_last;
+      lone_count += static_cast<int>(popcount64(word.lone));
+      long_count += static_cast<int>(popcount64(word.long_first));
     }
   }
   std::array<std::uint64_t, 4> lone;

@@ -14,6 +14,8 @@
 #ifndef TESSERA_SRC_TOKENIZE_KERNELS_H_
 #define TESSERA_SRC_TOKENIZE_KERNELS_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,20 +42,44 @@ using SplitFunction = void (*)(const std::string &src, const DelimiterSet &set,
 template <class... Kernels>
 struct KernelList {};
 
-// Splits with the first kernel of the list that fits the set.
-template <class Kernel, class... Others>
+// Splits with the first kernel of the list that fits the set, by the split
+// of that kernel alone that `Path` compiles for its instruction set.
+template <class Path, class Kernel, class... Others>
 TESSERA_ALWAYS_INLINE void split_first_fit(
     KernelList<Kernel, Others...> /*list*/, const std::string &src,
     const DelimiterSet &set, bool trim, const std::string &null_subst,
     std::vector<std::string> *out) {
   if constexpr (sizeof...(Others) != 0) {
     if (!Kernel::fits(set)) {
-      return split_first_fit(KernelList<Others...>(), src, set, trim,
-                             null_subst, out);
+      return split_first_fit<Path>(KernelList<Others...>(), src, set, trim,
+                                   null_subst, out);
     }
   }
-  split_with(Kernel(set), src, trim, null_subst, out);
+  Path::template split_by<Kernel>(src, set, trim, null_subst, out);
 }
+
+// The entry point of a path, `split`, and the split by each of its kernels,
+// `split_by`, compiled with the path's target `attributes` (a list, which
+// parentheses would break). Each kernel's split is a function of its own,
+// with everything it calls inlined but the flush of a batch: inlined
+// together into the entry point, the scans outgrew the compiler's limits on
+// the growth of one function and the kernels' classification of 64 bytes
+// became calls. The entry point then only picks the kernel, with no frame
+// that a short call would pay for.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+#define TESSERA_SPLIT_PATH(path, attributes)                           \
+  template <class Kernel>                                              \
+  attributes __attribute__((noinline, flatten)) static void split_by(  \
+      const std::string &src, const DelimiterSet &set, bool trim,      \
+      const std::string &null_subst, std::vector<std::string> *out) {  \
+    split_with(Kernel(set), src, trim, null_subst, out);               \
+  }                                                                    \
+  attributes static void split(                                        \
+      const std::string &src, const DelimiterSet &set, bool trim,      \
+      const std::string &null_subst, std::vector<std::string> *out) {  \
+    split_first_fit<path>(Kernels(), src, set, trim, null_subst, out); \
+  }
+// NOLINTEND(bugprone-macro-parentheses)
 
 // The name of the kernel the list picks for `set`.
 template <class Kernel, class... Others>
@@ -76,11 +102,7 @@ const char *first_fit_name(KernelList<Kernel, Others...> /*list*/,
 struct PortablePath {
   static constexpr const char *kName = "portable";
   using Kernels = KernelList<TableKernel>;
-  static void split(const std::string &src, const DelimiterSet &set, bool trim,
-                    const std::string &null_subst,
-                    std::vector<std::string> *out) {
-    split_first_fit(Kernels(), src, set, trim, null_subst, out);
-  }
+  TESSERA_SPLIT_PATH(PortablePath, )
 };
 
 #if defined(__x86_64__)
@@ -94,11 +116,7 @@ struct Sse2Path {
   }
   using Kernels = KernelList<Sse2Compare<1>, Sse2Compare<2>, Sse2Compare<3>,
                              Sse2Compare<4>, TableKernel>;
-  static void split(const std::string &src, const DelimiterSet &set, bool trim,
-                    const std::string &null_subst,
-                    std::vector<std::string> *out) {
-    split_first_fit(Kernels(), src, set, trim, null_subst, out);
-  }
+  TESSERA_SPLIT_PATH(Sse2Path, )
 };
 
 // SSSE3: beyond four delimiters, the nibble tables.
@@ -109,12 +127,7 @@ struct Ssse3Path {
   }
   using Kernels = KernelList<Sse2Compare<1>, Sse2Compare<2>, Sse2Compare<3>,
                              Sse2Compare<4>, Ssse3Nibble>;
-  TESSERA_SSSE3 static void split(const std::string &src,
-                                  const DelimiterSet &set, bool trim,
-                                  const std::string &null_subst,
-                                  std::vector<std::string> *out) {
-    split_first_fit(Kernels(), src, set, trim, null_subst, out);
-  }
+  TESSERA_SPLIT_PATH(Ssse3Path, TESSERA_SSSE3)
 };
 
 // AVX2 (with BMI1, which every AVX2 processor has), in order of the
@@ -131,12 +144,7 @@ struct Avx2Path {
   }
   using Kernels = KernelList<Avx2Compare<1>, Avx2Run<0>, Avx2Compare<2>,
                              Avx2Run<1>, Avx2CandidatesAndOne, Avx2Nibble>;
-  TESSERA_AVX2 static void split(const std::string &src,
-                                 const DelimiterSet &set, bool trim,
-                                 const std::string &null_subst,
-                                 std::vector<std::string> *out) {
-    split_first_fit(Kernels(), src, set, trim, null_subst, out);
-  }
+  TESSERA_SPLIT_PATH(Avx2Path, TESSERA_AVX2)
 };
 
 // Widest first: the resolver takes the first the processor runs.
@@ -164,11 +172,7 @@ struct NeonPath {
   static constexpr const char *kName = "neon";
   using Kernels = KernelList<NeonCompare<1>, NeonCompare<2>, NeonCompare<3>,
                              NeonCompare<4>, TableKernel>;
-  static void split(const std::string &src, const DelimiterSet &set, bool trim,
-                    const std::string &null_subst,
-                    std::vector<std::string> *out) {
-    split_first_fit(Kernels(), src, set, trim, null_subst, out);
-  }
+  TESSERA_SPLIT_PATH(NeonPath, )
 };
 
 #endif
