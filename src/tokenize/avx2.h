@@ -89,13 +89,9 @@ class Avx2Kernel {
 
 // kSize (1 or 2) distinct delimiters, one 32-byte compare per delimiter.
 template <int kSize>
-class Avx2Compare : public Avx2Kernel<Avx2Compare<kSize>, true> {
+class Avx2Compare : public Avx2Kernel<Avx2Compare<kSize>, true>,
+                    public CompareSets<kSize> {
  public:
-  static constexpr const char *kName = kCompareNames[kSize - 1];
-  static bool fits(const DelimiterSet &set) {
-    return set.distinct_count == kSize;
-  }
-
   TESSERA_AVX2 explicit Avx2Compare(const DelimiterSet &set) {
     for (int i = 0; i < kSize; ++i) {
       delim_[i] = _mm256_set1_epi8(static_cast<char>(set.distinct[i]));
@@ -126,10 +122,9 @@ TESSERA_AVX2 inline __m256i load_twice(const void *p) {
 
 // The nibble tables 32 bytes at a time; the shuffle looks up within each
 // 16-byte lane, so both lanes hold the same tables.
-class Avx2Nibble : public Avx2Kernel<Avx2Nibble, false> {
+class Avx2Nibble : public Avx2Kernel<Avx2Nibble, false>, public AnySet {
  public:
   static constexpr const char *kName = "nibble";
-  static bool fits(const DelimiterSet & /*set*/) { return true; }
 
   TESSERA_AVX2 explicit Avx2Nibble(const DelimiterSet &set)
       : Avx2Nibble(NibbleTables(set)) {}

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "tokenize/bits.h"
+#include "tokenize/delimiter_set.h"
 #include "tokenize/fields.h"
 
 namespace {
@@ -39,9 +40,22 @@ namespace {
 // together instead of a mask per 64 bytes.
 constexpr std::size_t kClearBytes = 256;
 
-// The names of the kernels that compare with each of 1 to 4 delimiters.
-constexpr std::array<const char *, 4> kCompareNames = {"compare1", "compare2",
-                                                       "compare3", "compare4"};
+// The sets and the name of a kernel that compares with each of kSize (1 to
+// 4) delimiters, on any instruction set.
+template <int kSize>
+struct CompareSets {
+  static constexpr std::array<const char *, 4> kNames = {
+      "compare1", "compare2", "compare3", "compare4"};
+  static constexpr const char *kName = kNames[kSize - 1];
+  static bool fits(const DelimiterSet &set) {
+    return set.distinct_count == kSize;
+  }
+};
+
+// The sets of a kernel that classifies any set: the last of each list.
+struct AnySet {
+  static bool fits(const DelimiterSet & /*set*/) { return true; }
+};
 
 // The mask of the bytes [p, end), 1 to 63 of them, at the end of the text
 // that starts at `text`. A text of 64 bytes or more gives them by the mask of
