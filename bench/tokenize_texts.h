@@ -103,7 +103,7 @@ inline std::string make_shape_text(const Shape &shape, const std::string &set) {
   return text;
 }
 
-// Licences of base-files, the longest first; those missing are left out.
+// The licences of base-files, in a fixed order; those missing are left out.
 inline const char *const kLicences[] = {
     "GPL-3",    "LGPL-2.1", "LGPL-2",   "MPL-1.1", "GFDL-1.3",
     "GFDL-1.2", "GPL-2",    "MPL-2.0",  "GPL-1",   "Apache-2.0",
