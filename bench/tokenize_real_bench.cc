@@ -62,6 +62,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "tokenize/kernels.h"
 
 #ifdef TESSERA_BENCH_HAVE_ABSL
 #include <absl/strings/str_split.h>
@@ -281,11 +282,10 @@ std::vector<std::string> absl_call(const std::string &src,
 
 // The kernel tokenize picks for a set and a text of `length` bytes, for the
 // report: the tessera cases carry it as their label and report.py adds a
-// column for it. The library does not name its choice to the benchmark yet;
-// once its one list of kernels can be asked (for this processor, the set and
-// the length), this is the one place to ask it. Empty means unknown.
-std::string chosen_kernel(const std::string & /*set*/, std::size_t /*length*/) {
-  return {};
+// column for it. Asked of the library's one list of kernels, compiled here
+// from the same header, for this processor.
+std::string chosen_kernel(const std::string &set, std::size_t length) {
+  return tokenize_kernel_name(set, length);
 }
 
 // The kernels the calls of a case take, the most used first, with their share

@@ -217,6 +217,16 @@ inline SplitPath chosen_split_path() {
   return split_path<PortablePath>(true);
 }
 
+// The kernel `tokenize` takes on this processor for a text of `length` bytes
+// at the set `tok`, for the benchmarks' report.
+// The path is asked for once: each question of the processor is a cpuid,
+// which a virtual machine may take microseconds to answer.
+inline const char *tokenize_kernel_name(const std::string &tok,
+                                        std::size_t /*length*/) {
+  static const SplitPath path = chosen_split_path();
+  return path.kernel(DelimiterSet(tok));
+}
+
 }  // namespace
 
 #endif  // TESSERA_SRC_TOKENIZE_KERNELS_H_
