@@ -58,18 +58,39 @@ class FieldCollector {
         null_subst_(null_subst),
         out_(out),
         field_begin_(src.data()),
-        batch_begin_(src.data()) {}
+        batch_begin_(src.data()) {
+    if (null_subst.size() <= kLocalCapacity) {
+      copy_below_16(subst_bytes_.data(), null_subst.data(), null_subst.size());
+    }
+  }
+
+  // Where the current field starts and how many fields the batch holds:
+  // kept in registers by the scan while it ends the fields of a block, and
+  // in the collector between blocks. As members alone they went through
+  // memory at every field, each field waiting on the store of the last.
+  struct Cursor {
+    const char *field_begin;
+    std::size_t count;
+  };
+  [[nodiscard]] TESSERA_ALWAYS_INLINE Cursor cursor() const {
+    return {field_begin_, count_};
+  }
+  TESSERA_ALWAYS_INLINE void set_cursor(Cursor c) {
+    field_begin_ = c.field_begin;
+    count_ = c.count;
+  }
 
   // Ends the current field at the delimiter `at`; true when the batch is
-  // full and must be flushed before the next field ends.
-  TESSERA_ALWAYS_INLINE bool end_field(const char *at) {
-    if (at != field_begin_ || !trim_) {
-      pending_[count_].begin = field_begin_;
-      pending_[count_].size = static_cast<std::size_t>(at - field_begin_);
-      ++count_;
-    }
-    field_begin_ = at + 1;
-    return count_ == kBatch ||
+  // full and must be flushed (after set_cursor) before the next field ends.
+  // The field is written in any case and counted only when it is kept:
+  // whether a field is empty follows no pattern in prose, and a branch on it
+  // was mispredicted at a large share of fields.
+  TESSERA_ALWAYS_INLINE bool end_field(Cursor &c, const char *at) {
+    pending_[c.count].begin = c.field_begin;
+    pending_[c.count].size = static_cast<std::size_t>(at - c.field_begin);
+    c.count += static_cast<std::size_t>((at != c.field_begin) | !trim_);
+    c.field_begin = at + 1;
+    return c.count == kBatch ||
            static_cast<std::size_t>(at - batch_begin_) >= kBatchBytes;
   }
 
@@ -135,27 +156,30 @@ class FieldCollector {
   // one; there is room for them.
   void move_pending() {
     InPlaceStrings strings(*out_);
+    const std::size_t subst_size = null_subst_.size();
+    const bool subst_short = subst_size <= kLocalCapacity;
     for (std::size_t i = 0; i < count_; ++i) {
       const Field &f = pending_[i];
-      if (f.size == 0) {
-        const std::size_t n = null_subst_.size();
-        if (n <= kLocalCapacity) {
-          strings.add_short_near_end(null_subst_.data(), n);
-        } else {
-          strings.add_long(null_subst_.data(), n);
-        }
-      } else if (f.size <= kLocalCapacity) {
+      // An empty field takes the substitute's bytes, copied once into a
+      // block of 16, by the same copy as a short field where the substitute
+      // is short.
+      const bool empty = f.size == 0;
+      const char *const from = empty ? subst_bytes_.data() : f.begin;
+      const std::size_t n = empty ? subst_size : f.size;
+      if (n <= kLocalCapacity && (empty ? subst_short : true)) {
         // One copy of 16 bytes where they lie within the text and its
-        // terminating NUL.
-        if (text_end_ - f.begin >= 15) {
-          strings.add_short(f.begin, f.size);
+        // terminating NUL, or in the substitute's block.
+        if (empty || text_end_ - f.begin >= 15) {
+          strings.add_short(from, n);
         } else {
-          strings.add_short_near_end(f.begin, f.size);
+          strings.add_short_near_end(from, n);
         }
-      } else if (f.size < kPiece || f.size > kPieces * kPiece) {
-        strings.add_long(f.begin, f.size);
+      } else if (empty) {
+        strings.add_long(null_subst_.data(), subst_size);
+      } else if (n < kPiece || n > kPieces * kPiece) {
+        strings.add_long(from, n);
       } else {
-        strings.add_long_in_pieces(f.begin, f.size, kPiece);
+        strings.add_long_in_pieces(from, n, kPiece);
       }
     }
     strings.commit();
@@ -171,6 +195,8 @@ class FieldCollector {
   bool counted_ = false;
   std::size_t count_ = 0;
   std::array<Field, kBatch> pending_;
+  // The substitute, when it is short, and zeros after it.
+  std::array<char, 16> subst_bytes_ = {};
 };
 
 }  // namespace

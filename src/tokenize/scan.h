@@ -94,17 +94,21 @@ template <class Kernel>
 TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
                                       const char *p, std::uint64_t mask,
                                       FieldCollector &fields) {
+  FieldCollector::Cursor cursor = fields.cursor();
   while (mask != 0) {
     const char *at = p + __builtin_ctzll(mask);
     mask &= mask - 1;
-    if (fields.end_field(at)) {
+    if (fields.end_field(cursor, at)) {
+      fields.set_cursor(cursor);
       if (fields.wants_count(at)) {
         fields.reserve_exactly(count_fields(kernel, text, fields.field_begin(),
                                             fields.text_end(), fields.trim()));
       }
       fields.flush();
+      cursor = fields.cursor();
     }
   }
+  fields.set_cursor(cursor);
 }
 
 // Splits `src` at the delimiters `kernel` finds and appends the fields to
