@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 """Turns a tessera_bench JSON run into bench/results.md and the plot data.
 
 Usage: report.py RESULTS.json RESULTS.md HASH.dat [TOKENIZE.dat] [--only tokenize]
@@ -164,8 +167,10 @@ def tokenize_real_table(m, out):
     out.append("### tokenize on real texts\n")
     out.append("Texts from Debian's own files, none written for the benchmark: the "
                "word list `/usr/share/dict/american-english` (wamerican), prose (the "
-               "licences of `/usr/share/common-licenses`, GPL-3 first, all of them "
-               "repeated to 1 MB or more), the ID database `/usr/share/misc/pci.ids` "
+               "14 licences of `/usr/share/common-licenses` in the order GPL-3, "
+               "LGPL-2.1, LGPL-2, MPL-1.1, GFDL-1.3, GFDL-1.2, GPL-2, MPL-2.0, GPL-1, "
+               "Apache-2.0, LGPL-3, CC0-1.0, Artistic, BSD, 237,320 bytes on Debian 12, "
+               "repeated to 1 MB or more: five times), the ID database `/usr/share/misc/pci.ids` "
                "(pci.ids), `/var/lib/dpkg/status` and `/var/log/dpkg.log` (these two "
                "change as packages are installed). Times are per call: one call on the "
                "whole text, one per non-empty line, or one per word (a one-field "

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // tokenize on real texts, called as programs call it, next to absl::StrSplit
@@ -95,7 +96,7 @@ std::string set_bytes(const std::string &name) {
   return {};
 }
 
-// Licences of base-files, the longest first; those missing are left out.
+// The licences of base-files, in a fixed order; those missing are left out.
 const char *const kLicences[] = {"GPL-3",    "LGPL-2.1",   "LGPL-2", "MPL-1.1",
                                  "GFDL-1.3", "GFDL-1.2",   "GPL-2",  "MPL-2.0",
                                  "GPL-1",    "Apache-2.0", "LGPL-3", "CC0-1.0",

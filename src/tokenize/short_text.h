@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // Texts of fewer than 64 bytes at sets of up to 16 bytes, split without
