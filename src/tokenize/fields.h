@@ -95,6 +95,30 @@ class FieldCollector {
            static_cast<std::size_t>(at - batch_begin_) >= kBatchBytes;
   }
 
+  // Whether the result is reserved for every field the text still holds:
+  // from then on a field's string is built as soon as the field ends.
+  [[nodiscard]] bool direct() const { return counted_ && count_ == 0; }
+
+  // Builds the strings of the fields that end at the delimiter bits of
+  // `mask`, for the block at `p`, directly in the result: no batch to write
+  // and read again, and the end of the strings in a register meanwhile.
+  // Only once direct().
+  TESSERA_ALWAYS_INLINE void build_fields(const char *p, std::uint64_t mask) {
+    InPlaceStrings strings(*out_);
+    const char *begin = field_begin_;
+    const bool trim = trim_;
+    while (mask != 0) {
+      const char *const at = p + __builtin_ctzll(mask);
+      mask &= mask - 1;
+      if (at != begin || !trim) {
+        add_field(strings, begin, static_cast<std::size_t>(at - begin));
+      }
+      begin = at + 1;
+    }
+    field_begin_ = begin;
+    strings.commit();
+  }
+
   // Whether the rest of the text should be counted before the full batch
   // ending at `at` is flushed: once, when the batch was dense.
   [[nodiscard]] bool wants_count(const char *at) const {
@@ -155,33 +179,38 @@ class FieldCollector {
 
   // Builds the pending fields' strings in place after the result's last
   // one; there is room for them.
+  // Builds the string of the field of `size` bytes at `begin` (the
+  // substitute's where it is empty) in place after the result's last one.
+  TESSERA_ALWAYS_INLINE void add_field(InPlaceStrings &strings,
+                                       const char *begin, std::size_t size) {
+    const std::size_t subst_size = null_subst_.size();
+    // An empty field takes the substitute's bytes, copied once into a
+    // block of 16, by the same copy as a short field where the substitute
+    // is short.
+    const bool empty = size == 0;
+    const char *const from = empty ? subst_bytes_.data() : begin;
+    const std::size_t n = empty ? subst_size : size;
+    if (n <= kLocalCapacity) {
+      // One copy of 16 bytes where they lie within the text and its
+      // terminating NUL, or in the substitute's block.
+      if (empty || text_end_ - begin >= 15) {
+        strings.add_short(from, n);
+      } else {
+        strings.add_short_near_end(from, n);
+      }
+    } else if (empty) {
+      strings.add_long(null_subst_.data(), subst_size);
+    } else if (n < kPiece || n > kPieces * kPiece) {
+      strings.add_long(from, n);
+    } else {
+      strings.add_long_in_pieces(from, n, kPiece);
+    }
+  }
+
   void move_pending() {
     InPlaceStrings strings(*out_);
-    const std::size_t subst_size = null_subst_.size();
-    const bool subst_short = subst_size <= kLocalCapacity;
     for (std::size_t i = 0; i < count_; ++i) {
-      const Field &f = pending_[i];
-      // An empty field takes the substitute's bytes, copied once into a
-      // block of 16, by the same copy as a short field where the substitute
-      // is short.
-      const bool empty = f.size == 0;
-      const char *const from = empty ? subst_bytes_.data() : f.begin;
-      const std::size_t n = empty ? subst_size : f.size;
-      if (n <= kLocalCapacity && (empty ? subst_short : true)) {
-        // One copy of 16 bytes where they lie within the text and its
-        // terminating NUL, or in the substitute's block.
-        if (empty || text_end_ - f.begin >= 15) {
-          strings.add_short(from, n);
-        } else {
-          strings.add_short_near_end(from, n);
-        }
-      } else if (empty) {
-        strings.add_long(null_subst_.data(), subst_size);
-      } else if (n < kPiece || n > kPieces * kPiece) {
-        strings.add_long(from, n);
-      } else {
-        strings.add_long_in_pieces(from, n, kPiece);
-      }
+      add_field(strings, pending_[i].begin, pending_[i].size);
     }
     strings.commit();
     count_ = 0;

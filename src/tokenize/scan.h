@@ -95,6 +95,10 @@ template <class Kernel>
 TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
                                       const char *p, std::uint64_t mask,
                                       FieldCollector &fields) {
+  if (fields.direct()) {
+    fields.build_fields(p, mask);
+    return;
+  }
   FieldCollector::Cursor cursor = fields.cursor();
   while (mask != 0) {
     const char *at = p + __builtin_ctzll(mask);
@@ -106,6 +110,10 @@ TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
                                             fields.text_end(), fields.trim()));
       }
       fields.flush();
+      if (fields.direct()) {
+        fields.build_fields(p, mask);
+        return;
+      }
       cursor = fields.cursor();
     }
   }
