@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // ReadFileSet::read_dir next to std::filesystem::directory_iterator with a
@@ -56,7 +57,7 @@ const std::string &directory() {
 std::vector<std::string> tessera_scan(const std::string &dir,
                                       const std::string &prefix) {
   ReadFileSet set(dir, prefix);
-  set.read_dir();
+  if (set.read_dir() < 0) return {};  // the directory cannot be opened
   return tessera_test::names_of(set);
 }
 

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Hash throughput by key length and address offset, from the data file that
 # bench/report.py writes. Call with -e "data='...'; out='...'".
 set terminal pngcairo size 1400,560 font ",10"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // The lookup3 functions over keys of 4 bytes to 1 MiB, each at the four

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 """Turns a tessera_bench JSON run into bench/results.md and the plot data.
 
 Usage: report.py RESULTS.json RESULTS.md HASH.dat [TOKENIZE.dat] [--only tokenize]

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Builds the bench preset, runs tessera_bench with repetitions and writes
 # bench/results.md (medians and ratios), bench/hash_throughput.png and
 # bench/tokenize_throughput.png. With REPORT_ONLY=tokenize (and a filter such

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // tokenize next to absl::StrSplit (absl::ByChar for one delimiter,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // tokenize on real texts, called as programs call it, next to absl::StrSplit

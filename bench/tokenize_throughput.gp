@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Tokenizer throughput against the mean field length, one line per delimiter
 # set size, from the data file that bench/report.py writes. Call with
 # -e "data='...'; out='...'".

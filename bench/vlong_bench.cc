@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // The vlong codec next to protobuf's varints with zigzag, the usual choice

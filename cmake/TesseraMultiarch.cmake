@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # The target's Debian multiarch tuple (x86_64-linux-gnu, aarch64-linux-gnu)
 # and Debian architecture (amd64, arm64), taken from the compiler rather than
 # from the machine running the build, so a cross build gets its own.
@@ -6,11 +9,12 @@
 # prefix, not only for /usr as GNUInstallDirs would have it: the packages are
 # made from whatever build directory the user has, and must carry the
 # multiarch layout however that directory was configured. Include this before
-# GNUInstallDirs; -DCMAKE_INSTALL_LIBDIR=lib still chooses a plain layout.
+# GNUInstallDirs, and at top level only: a parent project owns its layout.
+# -DCMAKE_INSTALL_LIBDIR=lib still chooses a plain layout.
 set(TESSERA_MULTIARCH "${CMAKE_LIBRARY_ARCHITECTURE}")
 if(NOT TESSERA_MULTIARCH)
   execute_process(
-    COMMAND ${CMAKE_C_COMPILER} -print-multiarch
+    COMMAND ${CMAKE_CXX_COMPILER} -print-multiarch
     OUTPUT_VARIABLE TESSERA_MULTIARCH
     OUTPUT_STRIP_TRAILING_WHITESPACE
     ERROR_QUIET)

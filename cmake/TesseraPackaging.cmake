@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Debian packages in the distribution's shape, one per install component:
 #
 #   libtessera<SOVERSION>  (component runtime, section libs, Multi-Arch: same)
@@ -16,10 +19,36 @@ set(TESSERA_DEB_DIR ${CMAKE_CURRENT_BINARY_DIR}/debian)
 set(TESSERA_PACKAGE_CONTACT "The tessera Authors <tessera@localhost>" CACHE
   STRING "Maintainer field of the Debian packages")
 
-# The Debian changelog of a native package, dated when it is configured
-# (SOURCE_DATE_EPOCH, when set, fixes the date for reproducible builds).
+# Packages of the same commit are the same bytes, wherever and whenever they
+# are made, as Debian checks it: every time stamp in them (the changelog's
+# date, the archive members' times and the files' times, clamped) is
+# SOURCE_DATE_EPOCH, by default the time of the last commit. A tree outside
+# version control without SOURCE_DATE_EPOCH gets the time it is configured.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(TESSERA_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+else()
+  find_package(Git QUIET)
+  if(Git_FOUND)
+    execute_process(
+      COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
+      OUTPUT_VARIABLE TESSERA_SOURCE_DATE_EPOCH
+      OUTPUT_STRIP_TRAILING_WHITESPACE
+      ERROR_QUIET)
+  endif()
+  if(NOT TESSERA_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    string(TIMESTAMP TESSERA_SOURCE_DATE_EPOCH "%s" UTC)
+    message(STATUS "Not a git checkout and no SOURCE_DATE_EPOCH: the "
+      "packages are dated ${TESSERA_SOURCE_DATE_EPOCH}, now")
+  endif()
+endif()
+
+# The Debian changelog of a native package, dated SOURCE_DATE_EPOCH.
+set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} "${TESSERA_SOURCE_DATE_EPOCH}")
 string(TIMESTAMP TESSERA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
 configure_file(cmake/debian/changelog.in ${TESSERA_DEB_DIR}/changelog @ONLY)
+# -n: no name and no time stamp in the gzip header.
 execute_process(COMMAND gzip -9nc ${TESSERA_DEB_DIR}/changelog
   OUTPUT_FILE ${TESSERA_DEB_DIR}/changelog.gz
   COMMAND_ERROR_IS_FATAL ANY)
@@ -39,8 +68,8 @@ endforeach()
 
 # Control files of the runtime package. The symbols file (read by
 # dpkg-shlibdeps in preference) and the shlibs line make packages built
-# against this one depend on at least this version (see README, "Versions
-# and the ABI"); the symbols are the exported lists under tests/abi/.
+# against this one depend on at least this version (see docs/packaging.md,
+# "Versions and the ABI"); the symbols are the exported lists under tests/abi/.
 file(WRITE ${TESSERA_DEB_DIR}/triggers "activate-noawait ldconfig\n")
 file(WRITE ${TESSERA_DEB_DIR}/shlibs
   "libtessera ${PROJECT_VERSION_MAJOR} ${TESSERA_RUNTIME_PACKAGE} (>= ${PROJECT_VERSION})\n")
@@ -57,6 +86,7 @@ file(WRITE ${TESSERA_DEB_DIR}/symbols "${symbols}")
 set(CPACK_PACKAGE_NAME tessera)
 set(CPACK_PACKAGE_VENDOR "The tessera Authors")
 set(CPACK_PACKAGE_CONTACT "${TESSERA_PACKAGE_CONTACT}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
@@ -100,12 +130,16 @@ delimiter bytes, and directory file sets that list the entries of a
 directory by name prefix.
 
 This package contains the headers (the codec and hash headers also compile
-as C11), the CMake package tessera::tessera and the pkg-config file.")
+as C11), the static library, the CMake package tessera::tessera and the
+pkg-config file.")
 
 # Read by cpack itself: the runtime package's Depends, from the built
 # library. The pre-build script strips and checks the staged library; the
 # post-build one adds the Multi-Arch field.
-if(TESSERA_HARDEN AND NOT CMAKE_BUILD_TYPE MATCHES "^(Debug|)$")
+if(NOT TESSERA_LIBRARY_TYPE STREQUAL "SHARED_LIBRARY")
+  set(TESSERA_PACKAGE_REFUSAL
+    "this build makes the static library alone (BUILD_SHARED_LIBS=OFF)")
+elseif(TESSERA_HARDEN AND NOT CMAKE_BUILD_TYPE MATCHES "^(Debug|)$")
   set(TESSERA_PACKAGE_REFUSAL "")
 else()
   set(TESSERA_PACKAGE_REFUSAL
@@ -116,20 +150,7 @@ configure_file(cmake/debian/CPackProjectConfig.cmake.in
 file(GENERATE OUTPUT ${TESSERA_DEB_DIR}/CPackProjectConfig.cmake
   INPUT ${TESSERA_DEB_DIR}/CPackProjectConfig.cmake.genex)
 set(CPACK_PROJECT_CONFIG_FILE ${TESSERA_DEB_DIR}/CPackProjectConfig.cmake)
-find_package(Python3 COMPONENTS Interpreter)
-# The hardening check reads GNU readelf's and objdump's output; a clang build
-# finds LLVM's tools first, which print other formats.
-foreach(tool READELF OBJDUMP)
-  set(TESSERA_${tool} "${CMAKE_${tool}}")
-  if(TESSERA_${tool} MATCHES "llvm-")
-    string(TOLOWER ${tool} name)
-    find_program(TESSERA_GNU_${tool} ${name})
-    mark_as_advanced(TESSERA_GNU_${tool})
-    if(TESSERA_GNU_${tool})
-      set(TESSERA_${tool} "${TESSERA_GNU_${tool}}")
-    endif()
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/TesseraElfTools.cmake)
 set(CPACK_TESSERA_PYTHON "${Python3_EXECUTABLE}")
 set(CPACK_TESSERA_HARDENING_CHECK
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/hardening/check_hardening.py)
@@ -138,6 +159,7 @@ set(CPACK_TESSERA_OBJDUMP "${TESSERA_OBJDUMP}")
 set(CPACK_TESSERA_OBJCOPY "${CMAKE_OBJCOPY}")
 set(CPACK_TESSERA_ARCH "${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_TESSERA_MULTIARCH "${TESSERA_MULTIARCH}")
+set(CPACK_TESSERA_SOURCE_DATE_EPOCH "${TESSERA_SOURCE_DATE_EPOCH}")
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/pre_build.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/add_multiarch.cmake)
 include(CPack)

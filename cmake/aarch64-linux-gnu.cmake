@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Cross build for 64-bit Arm Linux with Debian's cross compilers
 # (g++-aarch64-linux-gnu), whose target libraries live under
 # /usr/aarch64-linux-gnu. Test programs run under user-mode emulation

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // A short tour of tessera: each facility at work on a small input.
@@ -129,7 +130,7 @@ void show_tokenizer() {
   std::printf("  trim empty:             ");
   print_fields(tokenize(line, ",;", true));
   try {
-    tokenize("", ",");
+    static_cast<void>(tokenize("", ","));
   } catch (const char *what) {
     std::printf("  empty text throws:      \"%s\"\n", what);
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // Fuzz target of the lookup3 hashes. The key is the input's tail and the

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Builds every fuzz target (the `fuzz` preset) and runs each for a bounded
 # time, two at a time, from a scratch copy of its seed corpus, so the
 # committed corpus under fuzz/corpus/ stays as it is. The stored regression
@@ -44,15 +47,20 @@ run_one() {
     >"$scratch/$name.log" 2>&1
 }
 
-names=()
-for fuzzer in "$bin_dir"/*_fuzz; do
-  name="$(basename "$fuzzer")"
-  names+=("${name%_fuzz}")
-done
+# The targets of the one list (fuzz/targets.inc), each of which the build
+# above must have made.
+mapfile -t names < <(sed -n 's/^TESSERA_FUZZ_ENTRY(\([a-z0-9_]*\))$/\1/p' \
+  "$root/fuzz/targets.inc")
 if [[ ${#names[@]} -eq 0 ]]; then
-  echo "no fuzz targets were built" >&2
+  echo "fuzz/targets.inc lists no fuzz target" >&2
   exit 1
 fi
+for name in "${names[@]}"; do
+  if [[ ! -x $bin_dir/${name}_fuzz ]]; then
+    echo "fuzz target $name was not built" >&2
+    exit 1
+  fi
+done
 
 declare -A pid_of
 failed=0

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // Fuzz target of the tokenizer. The delimiter set and the stand-in for empty

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // Fuzz target of the vlong codec. Every call works on a heap buffer of

@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
-// A plain model of the vlong format, one byte at a time, and the list of
-// codecs to hold against it: the exported functions (whichever kernel the
-// library picked on this processor) and every kernel compiled in here
-// directly, so that each is checked on every machine that can run it. Shared
-// by the unit tests and the fuzz target.
+// A plain model of the vlong format, one byte at a time, and the codecs to
+// hold against it: the exported functions (whichever kernel the library
+// picked on this processor), then every kernel of the codec's list
+// (src/vlong/kernels.h) compiled in here directly, so that each is checked on
+// every machine that can run it. Shared by the unit tests and the fuzz
+// target.
 
 #ifndef TESSERA_FUZZ_VLONG_MODEL_H_
 #define TESSERA_FUZZ_VLONG_MODEL_H_
@@ -14,7 +16,7 @@
 #include <vector>
 
 #include "tessera/vlong.h"
-#include "vlong_kernels.h"
+#include "vlong/kernels.h"
 
 namespace tessera_fuzz {
 
@@ -61,20 +63,12 @@ inline Decoded model_decode(const char *p, int count) {
   return d;
 }
 
-struct Codec {
-  const char *name;
-  tessera::vlong_kernels::WriteFn *write;
-  tessera::vlong_kernels::ReadFn *read;
-  bool (*runs_here)();
-};
+using Codec = tessera::vlong::Kernel;
 
 // The exported pair first, then every kernel.
 inline std::vector<Codec> all_codecs() {
-  std::vector<Codec> codecs = {
-      {"exported", write_vlong, read_vlong, tessera::vlong_kernels::always}};
-  for (const auto &k : tessera::vlong_kernels::kKernels) {
-    codecs.push_back({k.name, k.write, k.read, k.runs_here});
-  }
+  std::vector<Codec> codecs = {{"exported", write_vlong, read_vlong, true}};
+  for (const Codec &k : tessera::vlong::every_kernel()) codecs.push_back(k);
   return codecs;
 }
 
@@ -82,7 +76,7 @@ inline std::vector<Codec> all_codecs() {
 inline std::vector<Codec> runnable_codecs() {
   std::vector<Codec> out;
   for (const Codec &c : all_codecs()) {
-    if (c.runs_here()) out.push_back(c);
+    if (c.runs_here) out.push_back(c);
   }
   return out;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 
 #include "tessera/string_utils.h"

@@ -1,17 +1,22 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
-// On x86-64 the exported names are GNU indirect functions: the dynamic
-// linker asks the resolver below once, while it relocates the library, and
-// binds the name straight to the kernel that suits the processor, so a call
-// costs no extra jump. Elsewhere the names are plain definitions of the one
-// portable kernel.
+// The codec's exported functions. On x86-64 they are GNU indirect
+// functions: the dynamic linker asks the resolvers below once, while it
+// relocates the library, and binds each name straight to the first kernel of
+// the codec's list (vlong/kernels.h) that the processor runs, so a call
+// costs no extra jump. Elsewhere the list holds one kernel, and the names
+// are plain definitions of it.
 
 #include "tessera/vlong.h"
 
-#include "base/attributes.h"
-#include "vlong_kernels.h"
+#include <type_traits>
 
-namespace kernels = tessera::vlong_kernels;
+#include "base/attributes.h"
+#include "base/cpu.h"
+#include "vlong/kernels.h"
+
+namespace vlong = tessera::vlong;
 
 #if defined(__x86_64__)
 
@@ -19,19 +24,17 @@ namespace {
 
 // The resolvers are local to this file, so that the exported names are
 // described by the functions' own types and not by a resolver's.
-[[maybe_unused]] kernels::WriteFn *resolve_write_vlong() __asm__(
+[[maybe_unused]] vlong::WriteFn *resolve_write_vlong() __asm__(
     "tessera_resolve_write_vlong");
-[[maybe_unused]] kernels::ReadFn *resolve_read_vlong() __asm__(
+[[maybe_unused]] vlong::ReadFn *resolve_read_vlong() __asm__(
     "tessera_resolve_read_vlong");
 
-TESSERA_RESOLVER kernels::WriteFn *resolve_write_vlong() {
-  return kernels::runs_fast(cpu_features()) ? kernels::write_fast
-                                            : kernels::write_baseline;
+TESSERA_RESOLVER vlong::WriteFn *resolve_write_vlong() {
+  return vlong::choose_write(cpu_features(), vlong::Kernels{});
 }
 
-TESSERA_RESOLVER kernels::ReadFn *resolve_read_vlong() {
-  return kernels::runs_fast(cpu_features()) ? kernels::read_fast
-                                            : kernels::read_baseline;
+TESSERA_RESOLVER vlong::ReadFn *resolve_read_vlong() {
+  return vlong::choose_read(cpu_features(), vlong::Kernels{});
 }
 
 }  // namespace
@@ -47,14 +50,18 @@ TESSERA_EXPORT int read_vlong(char **src, int *left, long *i) noexcept
 
 #else
 
+static_assert(
+    std::is_same_v<vlong::Kernels, vlong::KernelList<vlong::Baseline> >,
+    "without indirect functions the list holds one kernel");
+
 extern "C" {
 
 TESSERA_EXPORT int write_vlong(char **dest, int *left, long i) noexcept {
-  return kernels::write_kernel(dest, left, i);
+  return vlong::write_baseline(dest, left, i);
 }
 
 TESSERA_EXPORT int read_vlong(char **src, int *left, long *i) noexcept {
-  return kernels::read_kernel(src, left, i);
+  return vlong::read_baseline(src, left, i);
 }
 
 }  // extern "C"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // read_dir when memory runs out. This executable links the replaced
@@ -97,7 +98,7 @@ TEST_F(FileSetAllocTest, EveryFailurePropagatesAndKeepsEarlierNames) {
 
     {
       tessera_test::AllocationPlan failing(fail_at);
-      EXPECT_THROW(set.read_dir(), std::bad_alloc);
+      EXPECT_THROW(static_cast<void>(set.read_dir()), std::bad_alloc);
     }
 
     const Names after = names_of(set);
@@ -122,7 +123,7 @@ TEST_F(FileSetAllocTest, FailureInAFreshSetKeepsWhatWasAppended) {
     ReadFileSet set(dir_.path().c_str(), "entry");
     {
       tessera_test::AllocationPlan failing(fail_at);
-      EXPECT_THROW(set.read_dir(), std::bad_alloc);
+      EXPECT_THROW(static_cast<void>(set.read_dir()), std::bad_alloc);
     }
     EXPECT_LT(set.length(), kEntries);
     expect_distinct_entries(names_of(set));

@@ -1,4 +1,5 @@
-/* Copyright 2026 The tessera Authors.
+/* SPDX-License-Identifier: MIT
+   Copyright 2026 The tessera Authors.
 
    Compiles the public header as C11 and calls through it, so that C callers
    keep working. */

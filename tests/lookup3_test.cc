@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 
 #include "tessera/lookup3.h"
@@ -33,6 +34,7 @@ static_assert(noexcept(hashbig(nullptr, 0, 0)), "C ABI is noexcept");
 
 // The library against a reference model written from the definition
 // (support/lookup3_model.h).
+using tessera_test::GuardedPage;
 using tessera_test::lookup3_model::hash_bytes;
 using tessera_test::lookup3_model::hash_words;
 using tessera_test::lookup3_model::Order;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // Out-of-memory behaviour and memory use of tokenize. This binary links the

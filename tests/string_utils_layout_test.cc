@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // Strings and vectors built in place (src/tokenize/in_place.h) against ones
@@ -273,7 +274,7 @@ TEST(InPlaceStrings, HeapBlocksMatchTheConstructorsAndAreReleased) {
 // past from[n - 1], add_short none past from[15]. The bytes are put where
 // the page ends, before an inaccessible page.
 TEST(InPlaceStrings, ShortStringsReadOnlyTheirBytes) {
-  const GuardedPage page(PROT_NONE, 'q');
+  const tessera_test::GuardedPage page(PROT_NONE, 'q');
   ASSERT_TRUE(page.ok());
   for (std::size_t n = 0; n <= kLocalCapacity; ++n) {
     SCOPED_TRACE(n);

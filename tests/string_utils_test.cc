@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 
 #include "tessera/string_utils.h"
@@ -154,7 +155,7 @@ TEST(Tokenize, CutsAtEveryPositionOfShortTexts) {
 // and high bytes included; and the whole call gives the model's fields with
 // its vector's capacity exactly its size.
 TEST(TokenizeShortText, MarksExactlyTheDelimitersAndSplitsAsTheModel) {
-  const GuardedPage page(PROT_NONE, 'q');
+  const tessera_test::GuardedPage page(PROT_NONE, 'q');
   ASSERT_TRUE(page.ok());
   std::mt19937 rng(64);
   const std::string substitutes[] = {"", "S",
@@ -253,7 +254,7 @@ TEST(Tokenize, LongTextWithChangingDensityMatchesPlainModel) {
 // The exception is a bare pointer to constant text, not a class object.
 void expect_empty_string_throw(const std::string &src, const std::string &tok) {
   try {
-    tokenize(src, tok, false, "S");
+    static_cast<void>(tokenize(src, tok, false, "S"));
     ADD_FAILURE() << "no exception for src \"" << src << "\" tok \"" << tok
                   << '"';
   } catch (const char *what) {

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // The codec's contract, checked for the exported functions and for every
-// kernel compiled in from src/vlong_kernels.h that this processor can run
+// kernel of the codec's list (src/vlong/kernels.h) that this processor can run
 // (a kernel it cannot run is skipped, with a message).
 
 #include "tessera/vlong.h"
@@ -31,6 +32,7 @@ void PrintTo(const Codec &codec, std::ostream *os) { *os << codec.name; }
 namespace {
 
 using tessera_fuzz::Codec;
+using tessera_test::GuardedPage;
 
 static_assert(noexcept(write_vlong(nullptr, nullptr, 0)), "C ABI is noexcept");
 static_assert(noexcept(read_vlong(nullptr, nullptr, nullptr)),
@@ -73,7 +75,7 @@ struct ExactBuffer {
 // instructions.
 #define SKIP_UNLESS_RUNNABLE(codec)                               \
   do {                                                            \
-    if (!(codec).runs_here()) {                                   \
+    if (!(codec).runs_here) {                                     \
       GTEST_SKIP() << "this processor lacks the instructions of " \
                    << "the " << (codec).name << " kernel";        \
     }                                                             \

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Run by cpack after it has written the packages. CMake's DEB generator has
 # no Multi-Arch field, so each .deb is unpacked, given "Multi-Arch: same" and
 # rebuilt with the same contents, owners and modes.

@@ -1,8 +1,14 @@
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Run by cpack on the staged files, before it archives them. Shared objects
-# are stripped as the distribution strips them (symbols not needed for
-# relocation, the compiler's .comment and .note), then checked for their
-# hardening: a package is what users install, and it is made from a
-# hardened library only, whatever build directory it came from.
+# are checked for their hardening (a package is what users install, and it
+# is made from a hardened library only, whatever build directory it came
+# from), then stripped as the distribution strips them: symbols not needed
+# for relocation, the compiler's .comment and .note. The check comes first,
+# since it follows the resolvers through the symbol table. Static libraries
+# lose their debug information, .comment and .note, and keep no time stamps
+# or owners.
 file(GLOB_RECURSE staged LIST_DIRECTORIES false
   "${CPACK_TEMPORARY_DIRECTORY}/*.so.*")
 set(checked 0)
@@ -22,10 +28,6 @@ foreach(file IN LISTS staged)
       "before packaging")
   endif()
   execute_process(
-    COMMAND "${CPACK_TESSERA_OBJCOPY}" --strip-unneeded
-      --remove-section=.comment --remove-section=.note "${file}"
-    COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(
     COMMAND "${CPACK_TESSERA_PYTHON}" "${CPACK_TESSERA_HARDENING_CHECK}"
       --readelf "${CPACK_TESSERA_READELF}" --objdump "${CPACK_TESSERA_OBJDUMP}"
       --arch "${CPACK_TESSERA_ARCH}" "${file}"
@@ -36,9 +38,23 @@ foreach(file IN LISTS staged)
     message(FATAL_ERROR "${file} is not hardened (configure the build with "
       "-DTESSERA_HARDEN=ON before packaging):\n${out}")
   endif()
+  execute_process(
+    COMMAND "${CPACK_TESSERA_OBJCOPY}" --strip-unneeded
+      --remove-section=.comment --remove-section=.note "${file}"
+    COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 if(checked EQUAL 0)
   message(FATAL_ERROR "no shared object staged under "
     "'${CPACK_TEMPORARY_DIRECTORY}' to strip and check")
 endif()
-message(STATUS "stripped and checked the hardening of ${checked} shared object(s)")
+message(STATUS "checked the hardening of and stripped ${checked} shared object(s)")
+
+file(GLOB_RECURSE archives LIST_DIRECTORIES false
+  "${CPACK_TEMPORARY_DIRECTORY}/*.a")
+foreach(file IN LISTS archives)
+  execute_process(
+    COMMAND "${CPACK_TESSERA_OBJCOPY}" --strip-debug
+      --remove-section=.comment --remove-section=.note
+      --enable-deterministic-archives "${file}"
+    COMMAND_ERROR_IS_FATAL ANY)
+endforeach()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // fileset: the names of the entries of one directory that begin with a
@@ -28,8 +29,11 @@
 #ifndef TESSERA_FILESET_H_
 #define TESSERA_FILESET_H_
 
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tessera/internal/standard_library.h"
 
 // A directory path, a name prefix and the entry names collected so far.
 class FileSet {
@@ -96,7 +100,7 @@ class ReadFileSet : public FileSet {
   //
   // Throws std::bad_alloc when memory runs out while a name is added; the
   // names added before stay, and the directory is closed.
-  int read_dir();
+  [[nodiscard]] int read_dir();
 };
 
 #endif  // TESSERA_FILESET_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // lookup3: fast, non-cryptographic 32-bit hashes of word arrays and byte
@@ -40,6 +41,17 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// A result left unread is a bug (the hash is the call's only effect), so
+// compilers warn about it: in C++ through [[nodiscard]], in GNU C through
+// warn_unused_result (which no cast to void silences).
+#if defined(__cplusplus) && __cplusplus >= 201703L
+#define TESSERA_LOOKUP3_NODISCARD [[nodiscard]]
+#elif defined(__GNUC__)
+#define TESSERA_LOOKUP3_NODISCARD __attribute__((__warn_unused_result__))
+#else
+#define TESSERA_LOOKUP3_NODISCARD
+#endif
+
 #ifdef __cplusplus
 #define TESSERA_LOOKUP3_NOEXCEPT noexcept
 extern "C" {
@@ -56,8 +68,9 @@ extern "C" {
 //
 // Precondition: `length` words are readable at `k` (`k` is not read when
 // `length` is 0).
-uint32_t hashword(const uint32_t *k, size_t length,
-                  uint32_t initval) TESSERA_LOOKUP3_NOEXCEPT;
+TESSERA_LOOKUP3_NODISCARD uint32_t hashword(const uint32_t *k, size_t length,
+                                            uint32_t initval)
+    TESSERA_LOOKUP3_NOEXCEPT;
 
 // Hashes the `length` words at `k` with two seeds and gives two hashes.
 //
@@ -80,8 +93,8 @@ void hashword2(const uint32_t *k, size_t length, uint32_t *pc,
 //
 // Precondition: `length` bytes are readable at `key` (`key` is not read when
 // `length` is 0).
-uint32_t hashlittle(const void *key, size_t length,
-                    uint32_t initval) TESSERA_LOOKUP3_NOEXCEPT;
+TESSERA_LOOKUP3_NODISCARD uint32_t hashlittle(
+    const void *key, size_t length, uint32_t initval) TESSERA_LOOKUP3_NOEXCEPT;
 
 // hashlittle with two seeds and two hashes, as hashword2 is to hashword.
 //
@@ -104,8 +117,8 @@ void hashlittle2(const void *key, size_t length, uint32_t *pc,
 // other byte order, and a different value for the same bytes.
 //
 // Precondition: as for hashlittle.
-uint32_t hashbig(const void *key, size_t length,
-                 uint32_t initval) TESSERA_LOOKUP3_NOEXCEPT;
+TESSERA_LOOKUP3_NODISCARD uint32_t hashbig(
+    const void *key, size_t length, uint32_t initval) TESSERA_LOOKUP3_NOEXCEPT;
 
 #ifdef __cplusplus
 }  // extern "C"

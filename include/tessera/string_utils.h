@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // string_utils: splitting a text into fields at a set of delimiter bytes.
@@ -41,7 +42,7 @@
 //   // w is {"a", "b"}
 //
 //   try {
-//     tokenize("", ",");
+//     std::vector<std::string> v = tokenize("", ",");
 //   } catch (const char *what) {
 //     // what is "tokenize: empty string"
 //   }
@@ -52,6 +53,8 @@
 #include <string>
 #include <vector>
 
+#include "tessera/internal/standard_library.h"
+
 // Splits `src` at every byte that occurs in `tok` and returns the fields in
 // order. With `trim` false each empty field comes back as a copy of
 // `null_subst` (which may itself be empty); with `trim` true empty fields are
@@ -59,8 +62,8 @@
 // is empty, and passes `std::bad_alloc` on unchanged. `tok` and `null_subst`
 // are taken by value because the library's binary interface fixes it so;
 // neither the caller's strings nor `src` are modified.
-std::vector<std::string> tokenize(const std::string &src, const std::string tok,
-                                  bool trim = false,
-                                  const std::string null_subst = "");
+[[nodiscard]] std::vector<std::string> tokenize(
+    const std::string &src, const std::string tok, bool trim = false,
+    const std::string null_subst = "");
 
 #endif  // TESSERA_STRING_UTILS_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // vlong: a compact, self-delimiting encoding of signed 64-bit integers.
@@ -26,7 +27,7 @@
 //   char buf[64];
 //   char *out = buf;
 //   int room = sizeof buf;
-//   write_vlong(&out, &room, 300);            // stores 8E 01 2C
+//   if (write_vlong(&out, &room, 300) != 0) { /* no room */ }  // 8E 01 2C
 //
 //   char *in = buf;
 //   int avail = (int)(out - buf);
@@ -35,6 +36,17 @@
 
 #ifndef TESSERA_VLONG_H_
 #define TESSERA_VLONG_H_
+
+// A result left unread is a bug (a status that says whether the cursor moved),
+// so compilers warn about it: in C++ through [[nodiscard]], in GNU C through
+// warn_unused_result (which no cast to void silences).
+#if defined(__cplusplus) && __cplusplus >= 201703L
+#define TESSERA_VLONG_NODISCARD [[nodiscard]]
+#elif defined(__GNUC__)
+#define TESSERA_VLONG_NODISCARD __attribute__((__warn_unused_result__))
+#else
+#define TESSERA_VLONG_NODISCARD
+#endif
 
 #ifdef __cplusplus
 #define TESSERA_VLONG_NOEXCEPT noexcept
@@ -54,7 +66,8 @@ extern "C" {
 //
 // Preconditions: `dest`, `*dest` and `left` are valid, and `*left` bytes are
 // writable at `*dest`.
-int write_vlong(char **dest, int *left, long i) TESSERA_VLONG_NOEXCEPT;
+TESSERA_VLONG_NODISCARD int write_vlong(char **dest, int *left,
+                                        long i) TESSERA_VLONG_NOEXCEPT;
 
 // Decodes one value at the cursor `*src`, where `*left` bytes are readable.
 //
@@ -67,7 +80,8 @@ int write_vlong(char **dest, int *left, long i) TESSERA_VLONG_NOEXCEPT;
 //
 // Preconditions: `src`, `*src`, `left` and `i` are valid, and `*left` bytes
 // are readable at `*src`.
-int read_vlong(char **src, int *left, long *i) TESSERA_VLONG_NOEXCEPT;
+TESSERA_VLONG_NODISCARD int read_vlong(char **src, int *left,
+                                       long *i) TESSERA_VLONG_NOEXCEPT;
 
 #ifdef __cplusplus
 }  // extern "C"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // The library's byte-order assumption, stated once. The hashes take a plain

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // What the processor reports, for the resolvers of the library's GNU
@@ -25,10 +26,6 @@
 #ifndef TESSERA_SRC_BASE_CPU_H_
 #define TESSERA_SRC_BASE_CPU_H_
 
-#if defined(__x86_64__)
-
-#include <cpuid.h>
-
 #if defined(__clang__)
 #define TESSERA_RESOLVER                                                   \
   __attribute__((                                                          \
@@ -40,6 +37,10 @@
                  no_sanitize_undefined, no_instrument_function, \
                  no_stack_protector))
 #endif
+
+#if defined(__x86_64__)
+
+#include <cpuid.h>
 
 namespace {
 
@@ -98,6 +99,18 @@ TESSERA_RESOLVER inline CpuFeatures cpu_features() {
   }
   return f;
 }
+
+}  // namespace
+
+#else
+
+namespace {
+
+// Elsewhere every facility has one kernel per function, bound directly, and
+// nothing to ask the processor; the kernel lists still take features.
+struct CpuFeatures {};
+
+TESSERA_RESOLVER inline CpuFeatures cpu_features() { return {}; }
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // The x86-64 kernels of 32 bytes (AVX2 with BMI1): compares of one or two

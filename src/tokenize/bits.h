@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // What the delimiter set, the scan and the kernels share below them: the
-// clear of a few whole vectors of memory, and the count of the bits of a
-// word.
+// clear of a few whole vectors of memory and the count of the bits of a word.
+// Everything here is force-inlined (base/attributes.h): the scan's templates
+// are inlined into an entry point that carries an instruction set's target
+// attribute, and the kernels into them in turn.
 
 #ifndef TESSERA_SRC_TOKENIZE_BITS_H_
 #define TESSERA_SRC_TOKENIZE_BITS_H_

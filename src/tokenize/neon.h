@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // The aarch64 kernels (NEON, every aarch64 processor): compares of up to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // The scan every kernel shares: the loop over the text, the mask of its
@@ -108,17 +109,29 @@ template <class Kernel>
 TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
                                       const char *p, std::uint64_t mask,
                                       FieldCollector &fields) {
+  if (fields.direct()) {
+    fields.build_fields(p, mask);
+    return;
+  }
+  FieldCollector::Cursor cursor = fields.cursor();
   while (mask != 0) {
     const char *at = p + __builtin_ctzll(mask);
     mask &= mask - 1;
-    if (fields.end_field(at)) {
+    if (fields.end_field(cursor, at)) {
+      fields.set_cursor(cursor);
       if (fields.wants_count(at)) {
         fields.reserve_exactly(count_fields(kernel, text, fields.field_begin(),
                                             fields.text_end(), fields.trim()));
       }
       fields.flush();
+      if (fields.direct()) {
+        fields.build_fields(p, mask);
+        return;
+      }
+      cursor = fields.cursor();
     }
   }
+  fields.set_cursor(cursor);
 }
 
 // Splits `src` at the delimiters `kernel` finds and appends the fields to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // Texts of fewer than 64 bytes at sets of up to 16 bytes, split without
@@ -30,6 +31,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/attributes.h"
@@ -52,6 +54,68 @@ TESSERA_ALWAYS_INLINE T load_bytes(const char *p) {
   T v;
   std::memcpy(&v, p, sizeof v);
   return v;
+}
+
+// The set's bytes gathered into the low lanes of one register with loads
+// that stay within it: for 8 to 16 bytes the first and last 8, for 4 to 7
+// the first and last 4, for 1 to 3 the first, middle and last byte.
+TESSERA_ALWAYS_INLINE __m128i set_lanes(const char *set, std::size_t size) {
+  if (size >= 8) {
+    return _mm_set_epi64x(
+        static_cast<long long>(load_bytes<std::uint64_t>(set + size - 8)),
+        static_cast<long long>(load_bytes<std::uint64_t>(set)));
+  }
+  if (size >= 4) {
+    return _mm_cvtsi64_si128(static_cast<long long>(
+        load_bytes<std::uint32_t>(set) |
+        std::uint64_t{load_bytes<std::uint32_t>(set + size - 4)} << 32U));
+  }
+  return _mm_cvtsi32_si128(static_cast<int>(
+      static_cast<unsigned char>(set[0]) |
+      static_cast<unsigned>(static_cast<unsigned char>(set[size / 2])) << 8U |
+      static_cast<unsigned>(static_cast<unsigned char>(set[size - 1])) << 16U));
+}
+
+// The lane of set_lanes that holds byte i of a set of kSize bytes.
+constexpr int set_lane(int size, int i) {
+  if (size >= 8) return i < 8 ? i : i + 16 - size;
+  if (size >= 4) return i < 4 ? i : i + 8 - size;
+  return i == 0 ? 0 : i == size / 2 ? 1 : 2;
+}
+
+// Lane kLane of `lanes` in every lane: three shuffles with constant
+// operands, where the baseline has no byte broadcast.
+template <int kLane>
+TESSERA_ALWAYS_INLINE __m128i broadcast_lane(__m128i lanes) {
+  const __m128i pairs = kLane < 8 ? _mm_unpacklo_epi8(lanes, lanes)
+                                  : _mm_unpackhi_epi8(lanes, lanes);
+  const __m128i quads = kLane % 8 < 4 ? _mm_unpacklo_epi16(pairs, pairs)
+                                      : _mm_unpackhi_epi16(pairs, pairs);
+  return _mm_shuffle_epi32(quads, (kLane % 4) * 0x55);
+}
+
+// Calls mark(d) with each of the kSize set bytes held by `lanes` broadcast
+// to every lane of d.
+template <int kSize, class Mark, int... kByte>
+TESSERA_ALWAYS_INLINE void each_set_byte(__m128i lanes, Mark &mark,
+                                         std::integer_sequence<int, kByte...>) {
+  (mark(broadcast_lane<set_lane(kSize, kByte)>(lanes)), ...);
+}
+
+// Calls mark(d) with each byte of the set of `size` (kSize to kShortSet)
+// bytes at `set` broadcast to every lane of d: the code for each size is
+// written out, so that each broadcast takes constant operands.
+template <class Mark, int kSize = 1>
+TESSERA_ALWAYS_INLINE void for_each_set_byte(const char *set, std::size_t size,
+                                             Mark &mark) {
+  if constexpr (kSize < static_cast<int>(kShortSet)) {
+    if (size != kSize) {
+      for_each_set_byte<Mark, kSize + 1>(set, size, mark);
+      return;
+    }
+  }
+  each_set_byte<kSize>(set_lanes(set, size), mark,
+                       std::make_integer_sequence<int, kSize>());
 }
 
 // Bit i set where p[i] (i < n) is one of the `set_size` bytes at `set`, for
@@ -81,9 +145,10 @@ TESSERA_ALWAYS_INLINE std::uint64_t tiny_mask(const char *p, std::size_t n,
                    static_cast<long long>(load_bytes<std::uint64_t>(p)))
              : _mm_cvtsi64_si128(static_cast<long long>(lanes));
   __m128i hits = _mm_setzero_si128();
-  for (std::size_t i = 0; i < set_size; ++i) {
-    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(set[i])));
-  }
+  auto mark = [&](__m128i delimiter) __attribute__((always_inline)) {
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, delimiter));
+  };
+  for_each_set_byte(set, set_size, mark);
   const auto m = static_cast<unsigned>(_mm_movemask_epi8(hits));
   if (low_lanes == 8) {
     return (m & 0xFFU) | std::uint64_t{m >> 8U} << (n - 8);
@@ -114,13 +179,13 @@ TESSERA_ALWAYS_INLINE std::uint64_t short_mask(const char *p, std::size_t n,
   __m128i h1 = h0;
   __m128i h2 = h0;
   __m128i h3 = h0;
-  for (std::size_t i = 0; i < set_size; ++i) {
-    const __m128i d = _mm_set1_epi8(set[i]);
-    h0 = _mm_or_si128(h0, _mm_cmpeq_epi8(b0, d));
-    h1 = _mm_or_si128(h1, _mm_cmpeq_epi8(b1, d));
-    h2 = _mm_or_si128(h2, _mm_cmpeq_epi8(b2, d));
-    h3 = _mm_or_si128(h3, _mm_cmpeq_epi8(b3, d));
-  }
+  auto mark = [&](__m128i delimiter) __attribute__((always_inline)) {
+    h0 = _mm_or_si128(h0, _mm_cmpeq_epi8(b0, delimiter));
+    h1 = _mm_or_si128(h1, _mm_cmpeq_epi8(b1, delimiter));
+    h2 = _mm_or_si128(h2, _mm_cmpeq_epi8(b2, delimiter));
+    h3 = _mm_or_si128(h3, _mm_cmpeq_epi8(b3, delimiter));
+  };
+  for_each_set_byte(set, set_size, mark);
   const auto bits = [](__m128i h) {
     return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(h))};
   };

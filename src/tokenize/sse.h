@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // The x86-64 kernels of 16 bytes: compares of up to four delimiters (SSE2,

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 include(${CMAKE_CURRENT_LIST_DIR}/exported_symbols.cmake)
 
 # tessera_add_abi_probe(<target>): a small shared object holding, for every

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Compares the ABI of LIBRARY (built with debug information) with BASELINE,
 # the committed abidw description of the released ABI, and fails on any
 # change that abidiff reports: sizes and layouts of the classes, virtual
@@ -51,6 +54,6 @@ endforeach()
 
 if(failures)
   message(FATAL_ERROR "${failures}If the change is intended, see "
-    "tests/abi/update_baseline.sh and the README on what it means for the "
-    "SONAME.")
+    "tests/abi/update_baseline.sh and docs/packaging.md on what it means "
+    "for the SONAME.")
 endif()

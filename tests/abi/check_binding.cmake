@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Checks which file-set constructors two probe objects call (see
 # binds_modifiable.cc and binds_constant.cc): MODIFIABLE must refer to the
 # exported constructors from modifiable strings and contain nothing of the

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 execute_process(
   COMMAND ${READELF} -d ${LIBRARY}
   OUTPUT_VARIABLE out

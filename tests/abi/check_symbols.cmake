@@ -1,5 +1,8 @@
-# Compares the defined dynamic symbols of LIBRARY with the union of the
-# *.txt lists in EXPECTED_DIR (one mangled name a line).
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
+# Compares the defined dynamic symbols of LIBRARY with the names of the
+# lists beside this file (exported_symbols.cmake).
 execute_process(
   COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
   OUTPUT_VARIABLE nm_out
@@ -15,15 +18,10 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-file(GLOB lists "${EXPECTED_DIR}/*.txt")
-set(expected "")
-foreach(f IN LISTS lists)
-  file(STRINGS "${f}" names REGEX "^[^#]")
-  list(APPEND expected ${names})
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/exported_symbols.cmake)
+tessera_exported_symbols(expected)
 
 list(SORT actual)
-list(SORT expected)
 list(REMOVE_DUPLICATES expected)
 if(NOT actual STREQUAL expected)
   set(extra ${actual})

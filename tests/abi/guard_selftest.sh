@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Shows that the ABI guard (check_abi.cmake) catches what breaks callers and
 # lets pass what does not. A scratch copy of the library is built with debug
 # information; each case below plants one change in it, rebuilds, runs the
@@ -21,7 +24,7 @@ cp -r "$src/CMakeLists.txt" "$src/cmake" "$src/include" "$src/src" \
 cmake -S "$copy" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSERA_BUILD_TESTS=ON -DTESSERA_BUILD_EXAMPLES=OFF >/dev/null
 lib=$work/build/libtessera.so
-probe=$work/build/tests/libtessera_abi_probe.so
+probe=$work/build/tests/abi/libtessera_abi_probe.so
 
 # Replaces the first occurrence of OLD by NEW in FILE (relative to the copy),
 # or appends NEW when OLD is empty; fails when OLD is not there, so that a
@@ -47,13 +50,17 @@ guard() {
 # Each case: a name, the expected outcome (pass, or a pattern the report of
 # a failing guard must contain), and the edits, as file|old|new triples.
 ifunc_decl='
-extern "C" {
 using hashword2_fn = void (*)(const uint32_t *, size_t, uint32_t *,
                               uint32_t *) noexcept;
-static hashword2_fn resolve_hashword2() { return hashword2_baseline; }
+namespace {
+[[maybe_unused]] hashword2_fn resolve_hashword2() __asm__(
+    "tessera_resolve_hashword2");
+hashword2_fn resolve_hashword2() { return hashword2_baseline; }
+}  // namespace
+extern "C" {
 TESSERA_EXPORT void hashword2(const uint32_t *k, size_t length, uint32_t *pc,
                               uint32_t *pb) noexcept
-    __attribute__((ifunc("resolve_hashword2")));
+    __attribute__((ifunc("tessera_resolve_hashword2")));
 }
 '
 cases=(

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Writes the baselines that the ABI guard compares every build with, from the
 # abi preset (optimised, with debug information): tests/abi/libtessera.abi
 # from the library, tests/abi/probe.abi from the probe of the C functions'
 # declarations. Run it only to record a deliberate change of the ABI, and
-# commit it with the version change that the README asks for.
+# commit it with the version change that docs/packaging.md asks for.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset abi >/dev/null

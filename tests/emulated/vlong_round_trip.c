@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // The codec on a processor whose C library cannot run: under an emulator

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 """Checks a shared object for the hardening that the library is built with.
 
   bind_now         the dynamic section asks for every symbol at load time
@@ -12,6 +15,12 @@
                    debug information, every function that keeps an array
                    (its own or in a struct) at a fixed place in its frame
                    calls it
+  resolvers        (x86-64) no resolver of an indirect function, nor a
+                   function it calls, reads through %fs: in a statically
+                   linked program the resolvers run before thread-local
+                   storage exists, and the stack guard a protected function
+                   reads lives there (%fs:0x28). Needs the symbol table,
+                   which also lists the local indirect functions.
 
 Prints one line per check and exits 1 if any fails. With
 --expect-failures a,b the exit status says instead whether exactly those
@@ -24,7 +33,7 @@ import subprocess
 import sys
 
 CHECKS = ["bind_now", "relro", "execstack", "textrel", "endbr64",
-          "stack_protector"]
+          "stack_protector", "resolvers"]
 ENDBR64 = bytes.fromhex("f30f1efa")
 
 # Arrays kept on the stack without a guard, on purpose, as (function, array).
@@ -205,6 +214,39 @@ class Dwarf:
         return "?"
 
 
+def indirect_functions(readelf, lib):
+    """({name: resolver address} of the defined IFUNC symbols, local ones
+    included, and whether the object has a symbol table to list them)."""
+    out = run(readelf, "-sW", lib)
+    found = {}
+    for line in out.splitlines():
+        f = line.split()
+        if len(f) >= 8 and f[3] == "IFUNC" and f[6] != "UND":
+            found[f[7].split("@")[0]] = int(f[1], 16)
+    return found, "'.symtab'" in out
+
+
+def thread_pointer_reads(bodies, addrs, start):
+    """Functions reached from the one at `start` by direct calls and jumps
+    whose code reads through %fs, as [(function, path from start)]."""
+    by_addr = {addr: name for name, addr in addrs.items()}
+    first = by_addr.get(start)
+    if first is None:
+        return [("?", "no function at 0x%x" % start)]
+    found, seen, todo = [], {first}, [(first, first)]
+    while todo:
+        name, path = todo.pop()
+        body = bodies.get(name, "")
+        if "%fs:" in body:
+            found.append((name, path))
+        for target in re.findall(r"\b(?:call|jmp)\s+([0-9a-f]+) <", body):
+            callee = by_addr.get(int(target, 16))
+            if callee is not None and callee not in seen:
+                seen.add(callee)
+                todo.append((callee, path + " -> " + callee))
+    return found
+
+
 def has_debug_info(readelf, lib):
     return re.search(r"\s\.debug_info\s", run(readelf, "-SW", lib)) is not None
 
@@ -277,6 +319,27 @@ def main():
     else:
         detail += "; no debug information, functions not checked one by one"
     results["stack_protector"] = (ok, detail)
+
+    if a.arch in ("x86_64", "AMD64", "amd64"):
+        ifuncs, has_symtab = indirect_functions(a.readelf, lib)
+        _, addrs = function_bodies(a.objdump, lib)
+        reads = sorted("%s (%s)" % (name, path)
+                       for ifunc, start in ifuncs.items()
+                       for name, path in thread_pointer_reads(bodies, addrs,
+                                                              start))
+        if not has_symtab:
+            results["resolvers"] = (False, "no symbol table: the local "
+                                    "indirect functions cannot be listed")
+        else:
+            results["resolvers"] = (
+                not reads,
+                "%d resolvers%s" % (
+                    len(ifuncs),
+                    ", reading through %fs (the stack guard is %fs:0x28): " +
+                    ", ".join(reads) if reads else
+                    " and what they call read nothing through %fs"))
+    else:
+        print("skip resolvers: not an x86-64 object (%s)" % a.arch)
 
     failed = []
     for check in CHECKS:

@@ -1,8 +1,12 @@
+/* SPDX-License-Identifier: MIT
+   Copyright 2026 The tessera Authors. */
+
 /* A C11 host program: links the installed library through the C headers and
    prints values whose bytes and hashes are fixed. */
 #include <stdio.h>
 
 #include <tessera/lookup3.h>
+#include <tessera/version.h>
 #include <tessera/vlong.h>
 
 static int show_vlong(void) {
@@ -37,6 +41,7 @@ static void show_lookup3(void) {
 }
 
 int main(void) {
+  printf("version: %s (%d)\n", TESSERA_VERSION_STRING, TESSERA_VERSION);
   show_lookup3();
   return show_vlong();
 }

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Copyright 2026 The tessera Authors.
+
 # Installs tessera into a scratch tree, packages it, and builds real consumers
 # against both: the examples through find_package and through pkg-config, and
 # a C11 program through the C headers. The packages are checked for their
@@ -62,8 +65,11 @@ for f in "$libdir/libtessera.so" "$libdir/libtessera.so.0" \
   "$libdir/libtessera.so.$version" "$libdir/pkgconfig/tessera.pc" \
   "$libdir/cmake/tessera/tesseraConfig.cmake" \
   "$libdir/cmake/tessera/tesseraConfigVersion.cmake" \
+  "$libdir/libtessera.a" "$libdir/cmake/tessera/tessera-shared-targets.cmake" \
+  "$libdir/cmake/tessera/tessera-static-targets.cmake" \
   /usr/include/tessera/vlong.h /usr/include/tessera/lookup3.h \
-  /usr/include/tessera/fileset.h; do
+  /usr/include/tessera/fileset.h /usr/include/tessera/version.h \
+  /usr/share/doc/tessera/LICENSE; do
   grep -qx -- "$f" "$work/installed.txt" || fail "$f is not installed"
 done
 [ -L "$stage$libdir/libtessera.so" ] || fail "libtessera.so is not a link"
@@ -103,7 +109,7 @@ check_consumers() {
   cc -std=c11 -Wall -Wextra -Werror "$src/tests/install/c_consumer.c" $flags \
     -o "$work/$label-c"
   # Built without a run-time path, it finds a private prefix through
-  # LD_LIBRARY_PATH, as the README says.
+  # LD_LIBRARY_PATH, as docs/packaging.md says.
   if [ -n "$root" ]; then
     LD_LIBRARY_PATH="$root$libdir" "$work/$label-c" >"$work/$label-c.out"
   else
@@ -112,6 +118,20 @@ check_consumers() {
   diff -u "$src/tests/install/c_consumer.expected" "$work/$label-c.out" ||
     fail "$label: C11 consumer output"
   say "$label: C11 consumer built with cc -std=c11 and run"
+
+  # The static library, through the CMake package's static component and
+  # through pkg-config --static, in programs linked with -static.
+  cmake -S "$src/tests/static" -B "$work/$label-static" -G Ninja \
+    "${cmake_args[@]}" >/dev/null
+  cmake --build "$work/$label-static" -j "$jobs" >/dev/null
+  ctest --test-dir "$work/$label-static" --output-on-failure >/dev/null ||
+    fail "$label: static consumer (find_package COMPONENTS static)"
+  # shellcheck disable=SC2086
+  c++ -std=c++17 -Wall -Werror -static "$src/tests/static/static_consumer.cc" \
+    $(env "${pc_env[@]}" pkg-config --static --cflags --libs tessera) \
+    -o "$work/$label-static-pc"
+  "$work/$label-static-pc" >/dev/null || fail "$label: pkg-config static consumer"
+  say "$label: static consumers built with find_package and pkg-config --static, linked -static and run"
 }
 
 check_consumers "$stage" install
@@ -134,6 +154,9 @@ files_of "$runtime_deb" >"$work/runtime.txt"
 files_of "$dev_deb" >"$work/dev.txt"
 printf '%s\n' "$libdir/libtessera.so.0" "$libdir/libtessera.so.$version" \
   >"$work/runtime-expected.txt"
+# The licence file of a plain install; the packages carry it in copyright.
+licence=/usr/share/doc/tessera/LICENSE
+grep -vx "$licence" "$work/installed.txt" >"$work/installed-packaged.txt"
 for pkg in runtime dev; do
   name=$runtime_pkg
   [ "$pkg" = dev ] && name=$dev_pkg
@@ -146,7 +169,7 @@ for pkg in runtime dev; do
 done
 diff -u "$work/runtime-expected.txt" "$work/runtime-lib.txt" ||
   fail "$runtime_pkg holds more or less than the library"
-comm -23 "$work/installed.txt" "$work/runtime-expected.txt" |
+comm -23 "$work/installed-packaged.txt" "$work/runtime-expected.txt" |
   diff -u - "$work/dev-lib.txt" || fail "$dev_pkg holds more or less than the rest"
 say "$(basename "$runtime_deb") and $(basename "$dev_deb"): contents split as expected"
 

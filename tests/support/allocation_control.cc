@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 
 #include "allocation_control.h"
@@ -19,10 +20,8 @@ std::size_t total_requested = 0;
 
 void *allocate(std::size_t size, std::size_t alignment) noexcept {
   ++made;
-  if (recording) {
-    if (size > largest_request) largest_request = size;
-    total_requested += size;
-  }
+  if (recording && size > largest_request) largest_request = size;
+  if (recording) total_requested += size;
   if (armed && ++counted == fail_at) return nullptr;
   if (size == 0) size = 1;
   void *p = nullptr;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // Allocation control for test binaries. Linking allocation_control.cc into a
@@ -34,8 +35,8 @@ class AllocationPlan {
   long count() const;
 };
 
-// While a RequestSizes lives, the sizes passed to the global operator new
-// are recorded: the largest and their sum. One at a time, on one thread.
+// While a RequestSizes lives, of the sizes passed to the global operator new
+// the largest and their sum are recorded. One at a time, on one thread.
 class RequestSizes {
  public:
   RequestSizes();

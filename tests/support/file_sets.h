@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // Support for the programs that exercise the directory file sets (the unit
@@ -12,7 +13,7 @@
 //   tessera_test::ScratchDirectory dir;  // a fresh, empty directory
 //   dir.make_files({"data.1", "data.2", "log"});
 //   ReadFileSet set(dir.path().c_str(), "data");
-//   set.read_dir();
+//   if (set.read_dir() < 0) { /* the directory cannot be opened */ }
 //   std::vector<std::string> names = tessera_test::names_of(set);
 
 #ifndef TESSERA_TESTS_SUPPORT_FILE_SETS_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // One page of memory between two that the code under test must not touch,
@@ -14,6 +15,8 @@
 #include <cstddef>
 #include <cstring>
 #include <vector>
+
+namespace tessera_test {
 
 class GuardedPage {
  public:
@@ -56,5 +59,7 @@ class GuardedPage {
   std::size_t size_;
   char *base_ = nullptr;
 };
+
+}  // namespace tessera_test
 
 #endif  // TESSERA_TESTS_SUPPORT_GUARDED_PAGE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 
 #include "support/lookup3_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // A reference model of the lookup3 hashes for the unit tests and the fuzz

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // Replays the fuzz targets' stored inputs through the same property checks
@@ -84,11 +85,11 @@ TEST_P(FuzzReplayTest, SeedsAndStoredFindingsPass) {
   replay(inputs);
 }
 
+// Every target of the one list.
 const Target kTargets[] = {
-    {"fileset", tessera_fuzz::fileset_one_input},
-    {"hashes", tessera_fuzz::hashes_one_input},
-    {"tokenizer", tessera_fuzz::tokenizer_one_input},
-    {"vlong", tessera_fuzz::vlong_one_input},
+#define TESSERA_FUZZ_ENTRY(name) {#name, tessera_fuzz::name##_one_input},
+#include "targets.inc"
+#undef TESSERA_FUZZ_ENTRY
 };
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplayTest, ::testing::ValuesIn(kTargets),

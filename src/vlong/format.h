@@ -1,24 +1,16 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
-// The codec's kernels, one per instruction set: the library binds
-// write_vlong and read_vlong to one of them when it is loaded (see vlong.cc),
-// and the tests and the fuzzer compile this header themselves so that every
-// kernel the processor can run is checked, whichever one the library picked.
-//
-// Every kernel has the exact contract of the exported function it stands for
-// (include/tessera/vlong.h). The algorithm is written in write_kernel and
-// read_kernel; the variants differ in the instructions used for it:
-//
-//   baseline  any x86-64 processor (or any other, where it is the only one);
-//   fast      LZCNT for the byte count, BMI2 for shifts by a register
-//             (and BMI1, which every processor with BMI2 has, but an
-//             emulator may be told to lack, and then refuse SHRX), MOVBE
-//             to store and load the big-endian payload. Its kernels
-//             are write_kernel and read_kernel written out in those
-//             instructions (see there).
+// The vlong format's algorithm, written once: write_kernel and read_kernel
+// have the exact contract of write_vlong and read_vlong
+// (include/tessera/vlong.h), and every kernel of the codec (kernels.h) is
+// either one of them compiled for a processor or, on x86-64, the same steps
+// written out in that processor's instructions (x86.h). Both take the size
+// and the value from arithmetic and conditional moves rather than jumps on
+// the size, which a stream of mixed sizes would mispredict.
 
-#ifndef TESSERA_SRC_VLONG_KERNELS_H_
-#define TESSERA_SRC_VLONG_KERNELS_H_
+#ifndef TESSERA_SRC_VLONG_FORMAT_H_
+#define TESSERA_SRC_VLONG_FORMAT_H_
 
 #include <array>
 #include <cstdint>
@@ -26,9 +18,8 @@
 
 #include "base/attributes.h"
 #include "base/byte_order.h"
-#include "base/cpu.h"
 
-namespace tessera::vlong_kernels {
+namespace tessera::vlong {
 
 using WriteFn = int(char **dest, int *left, long i) noexcept;
 using ReadFn = int(char **src, int *left, long *i) noexcept;
@@ -224,165 +215,6 @@ TESSERA_ALWAYS_INLINE int read_kernel(char **src, int *left, long *i) {
 // call.
 #define TESSERA_VLONG_WRITER __attribute__((no_stack_protector))
 
-TESSERA_VLONG_WRITER inline int write_baseline(char **dest, int *left,
-                                               long i) noexcept {
-  return write_kernel(dest, left, i);
-}
-inline int read_baseline(char **src, int *left, long *i) noexcept {
-  return read_kernel(src, left, i);
-}
+}  // namespace tessera::vlong
 
-#if defined(__x86_64__)
-
-#define TESSERA_VLONG_FAST_TARGET \
-  __attribute__((target("lzcnt,bmi,bmi2,movbe")))
-
-// Whether the processor runs the fast kernels (for LZCNT, a matter of
-// correctness: see CpuFeatures).
-TESSERA_RESOLVER inline bool runs_fast(const CpuFeatures &f) {
-  return f.lzcnt && f.bmi1 && f.bmi2 && f.movbe;
-}
-
-// write_kernel's algorithm, store for store, in the instructions of this
-// set: written out because the compiler's version of it keeps more values
-// than there are free registers and saves some on the stack, a store and a
-// load each on every call, and puts the rare paths in the way of the common
-// one.
-TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
-    char **dest, int *left, long i) noexcept {
-  alignas(16) std::array<char, 16> scratch;
-  long header = i;
-  long payload;
-  long size;
-  long p;
-  long t;
-  long u;
-  __asm__ volatile(
-      "mov (%[dest]), %[p]\n\t"
-      "mov %[header], %[payload]\n\t"
-      "sar $63, %[payload]\n\t"  // the sign, all ones when negative
-      "lea -111(,%[payload],8), %[u]\n\t"
-      "xor %[header], %[payload]\n\t"
-      // LZCNT counts 64 for a payload of 0, a one-byte value.
-      "lzcnt %[payload], %[size]\n\t"
-      "neg %[size]\n\t"
-      "add $79, %[size]\n\t"
-      "shr $3, %[size]\n\t"    // the size of a multi-byte encoding
-      "sub %[size], %[u]\n\t"  // its header
-      "lea 112(%[header]), %[t]\n\t"
-      "cmp $239, %[t]\n\t"
-      "mov $1, %k[t]\n\t"
-      "cmovbe %[t], %[size]\n\t"
-      "cmova %[u], %[header]\n\t"
-      "cmp %k[size], (%[left])\n\t"
-      "jl 3f\n\t"
-      "lea 7+%[scratch], %[t]\n\t"
-      "cmp $8, %k[size]\n\t"
-      "cmova %[p], %[t]\n\t"
-      "movbe %[payload], 1(%[t])\n\t"
-      "lea 3+%[scratch], %[t]\n\t"
-      "cmp $1, %k[size]\n\t"
-      "cmova %[p], %[t]\n\t"
-      "movbe %w[payload], -2(%[t],%[size])\n\t"
-      "lea 3+%[scratch], %[t]\n\t"
-      "cmp $3, %k[size]\n\t"
-      "cmova %[p], %[t]\n\t"
-      "movbe %k[payload], -4(%[t],%[size])\n\t"
-      "lea -32(,%[size],8), %[u]\n\t"
-      "shrx %[u], %[payload], %[u]\n\t"
-      "movbe %k[u], (%[t])\n\t"
-      "mov %b[header], (%[p])\n\t"
-      "add %[size], %[p]\n\t"
-      "mov %[p], (%[dest])\n\t"
-      "sub %k[size], (%[left])\n\t"
-      "xor %k[t], %k[t]\n\t"
-      // Too little room, out of the way of the common case: the header byte
-      // still goes to the cursor, if the count allows one byte.
-      ".subsection 1\n"
-      "3:\n\t"
-      "cmpl $0, (%[left])\n\t"
-      "jle 4f\n\t"
-      "mov %b[header], (%[p])\n"
-      "4:\n\t"
-      "mov $-1, %k[t]\n\t"
-      "jmp 5f\n\t"
-      ".subsection 0\n"
-      "5:"
-      : [header] "+&r"(header), [payload] "=&r"(payload), [size] "=&r"(size),
-        [p] "=&r"(p), [t] "=&r"(t), [u] "=&r"(u), [scratch] "=m"(scratch)
-      : [dest] "r"(dest), [left] "r"(left)
-      : "cc", "memory");
-  return static_cast<int>(t);
-}
-// read_kernel in the instructions of this set, for the same reason as
-// write_fast. The payload is shifted and complemented whatever the header;
-// for a one-byte value that result is not used.
-TESSERA_VLONG_FAST_TARGET inline int read_fast(char **src, int *left,
-                                               long *i) noexcept {
-  char *const p = *src;
-  int avail = *left;
-  if (__builtin_expect(avail < kMaxSize, 0)) return read_near_end(src, left, i);
-  long first;
-  long raw;
-  long n;
-  long t;
-  __asm__ volatile(
-      "movsbq (%[p]), %[first]\n\t"
-      "movbe 1(%[p]), %[raw]\n\t"
-      "mov %k[first], %k[n]\n\t"
-      "not %k[n]\n\t"
-      "and $7, %k[n]\n\t"
-      "inc %k[n]\n\t"  // the payload size of a multi-byte header
-      "lea (,%[n],8), %[t]\n\t"
-      "neg %[t]\n\t"  // 64 - 8n, taken mod 64
-      "shrx %[t], %[raw], %[raw]\n\t"
-      "mov %[raw], %[t]\n\t"
-      "not %[t]\n\t"
-      "test $8, %b[first]\n\t"
-      "cmovz %[t], %[raw]\n\t"  // complemented in the negative class
-      "lea 112(%[first]), %[t]\n\t"
-      "cmp $239, %[t]\n\t"  // above 239 for a multi-byte header
-      "mov $0, %k[t]\n\t"
-      "cmovbe %[t], %[n]\n\t"
-      "cmova %[raw], %[first]\n\t"
-      "mov %[first], (%[i])\n\t"
-      "lea 1(%[p],%[n]), %[t]\n\t"
-      "mov %[t], (%[src])\n\t"
-      "not %k[n]\n\t"  // -1 - n
-      "add %k[n], %k[avail]\n\t"
-      "mov %k[avail], (%[left])"
-      : [first] "=&r"(first), [raw] "=&r"(raw), [n] "=&r"(n), [t] "=&r"(t),
-        [avail] "+&r"(avail)
-      : [p] "r"(p), [i] "r"(i), [src] "r"(src), [left] "r"(left)
-      : "cc", "memory");
-  return 0;
-}
-
-#endif  // defined(__x86_64__)
-
-// Every kernel with what it needs, for the tests and the fuzzer.
-struct Kernel {
-  const char *name;
-  WriteFn *write;
-  ReadFn *read;
-  bool (*runs_here)();
-};
-
-inline bool always() { return true; }
-
-#if defined(__x86_64__)
-inline bool fast_runs_here() { return runs_fast(cpu_features()); }
-
-constexpr std::array<Kernel, 2> kKernels = {{
-    {"baseline", write_baseline, read_baseline, always},
-    {"fast", write_fast, read_fast, fast_runs_here},
-}};
-#else
-constexpr std::array<Kernel, 1> kKernels = {{
-    {"portable", write_baseline, read_baseline, always},
-}};
-#endif
-
-}  // namespace tessera::vlong_kernels
-
-#endif  // TESSERA_SRC_VLONG_KERNELS_H_
+#endif  // TESSERA_SRC_VLONG_FORMAT_H_
