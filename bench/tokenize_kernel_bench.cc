@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
 // What each of the tokenizer's AVX2 kernels earns: on the benchmark sets it
