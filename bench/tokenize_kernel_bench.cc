@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
-// What each of the tokenizer's AVX2 kernels earns: on the benchmark sets it
-// takes, the split with the AVX2 list as it is against the split with that
-// kernel left out of the list, so that the set goes to the kernel that would
-// take it without it. For the nibble tables, which take any set and so
-// cannot be left out, the list against the same list ending in the SSSE3
-// nibble tables instead.
+// What each of the tokenizer's x86-64 kernels earns: on the benchmark sets
+// it takes, the split with its path's list as it is against the split with
+// that kernel left out of the list, so that the set goes to the kernel that
+// would take it without it. For the AVX2 nibble tables, which take any set
+// and so cannot be left out, the AVX2 list against the same list ending in
+// the SSSE3 nibble tables instead.
 //
 // Both splits are compiled here from the tokenizer's own list
 // (src/tokenize/kernels.h) and timed in turns, one call each, within one
@@ -15,8 +15,8 @@
 // real-text cases (tokenize_texts.h), each whole, at the sets the kernel
 // takes among those of the two.
 //
-// Names read tokenize_kernel/<kernel>/<text>/<set>; counters: with_ns and
-// without_ns per call, and without_over_with, the time without the kernel
+// Names read tokenize_kernel/<path>/<kernel>/<text>/<set>; counters: with_ns
+// and without_ns per call, and without_over_with, the time without the kernel
 // over the time with it (above 1, the kernel pays). The label is the kernel
 // that takes the set without it.
 
@@ -49,24 +49,50 @@ using Without =
               std::conditional_t<std::is_same_v<Kernels, Left>, KernelList<>,
                                  KernelList<Kernels>>()));
 
-// The AVX2 path with the kernel list `List`.
+// Each x86-64 path compiled again with a kernel list of its own.
+template <class List>
+struct Sse2Variant {
+  using Kernels = List;
+  TESSERA_SPLIT_PATH(Sse2Variant, )
+};
+template <class List>
+struct Ssse3Variant {
+  using Kernels = List;
+  TESSERA_SPLIT_PATH(Ssse3Variant, TESSERA_SSSE3)
+};
 template <class List>
 struct Avx2Variant {
   using Kernels = List;
   TESSERA_SPLIT_PATH(Avx2Variant, TESSERA_AVX2)
 };
-
-template <class... Kernels>
-struct Avx2Lists {
-  template <class Left>
-  using Lacking = Avx2Variant<Without<Left, Kernels...>>;
-  // The list with the SSSE3 nibble tables for its last kernel.
-  using Ssse3Last = Avx2Variant<decltype(Without<Avx2Nibble, Kernels...>() +
-                                         KernelList<Ssse3Nibble>())>;
+template <class Path, class List>
+struct VariantOf;
+template <class List>
+struct VariantOf<Sse2Path, List> {
+  using type = Sse2Variant<List>;
 };
+template <class List>
+struct VariantOf<Ssse3Path, List> {
+  using type = Ssse3Variant<List>;
+};
+template <class List>
+struct VariantOf<Avx2Path, List> {
+  using type = Avx2Variant<List>;
+};
+
+// `Path` without the kernel `Left`.
+template <class Path, class Left, class... Kernels>
+typename VariantOf<Path, Without<Left, Kernels...>>::type lacking(
+    KernelList<Kernels...> /*list*/);
+template <class Path, class Left>
+using Lacking = decltype(lacking<Path, Left>(typename Path::Kernels()));
+
+// The AVX2 path with the SSSE3 nibble tables for its last kernel.
 template <class... Kernels>
-Avx2Lists<Kernels...> lists_of(KernelList<Kernels...> /*list*/);
-using Lists = decltype(lists_of(Avx2Path::Kernels()));
+Avx2Variant<decltype(Without<Avx2Nibble, Kernels...>() +
+                     KernelList<Ssse3Nibble>())>
+    ssse3_last(KernelList<Kernels...> /*list*/);
+using Avx2WithSsse3Nibble = decltype(ssse3_last(Avx2Path::Kernels()));
 
 using Split = void (*)(const std::string &, const DelimiterSet &, bool,
                        const std::string &, std::vector<std::string> *);
@@ -157,7 +183,8 @@ std::vector<Text> texts() {
   for (const Real &r :
        {Real{"words", "nl", "\n"}, Real{"prose", "prose12", " \n.,;:!?()\"'"},
         Real{"pci_ids", "tab_nl", "\t\n"}, Real{"dpkg_status", "nl", "\n"},
-        Real{"dpkg_log", "space_nl", " \n"}}) {
+        Real{"dpkg_log", "space_nl", " \n"},
+        Real{"prose", "white3", " \t\n"}}) {
     const std::string &src = tessera_bench::text(r.text);
     if (src.empty()) {
       std::fprintf(stderr, "tokenize_kernel: no %s text, its case is skipped\n",
@@ -171,18 +198,21 @@ std::vector<Text> texts() {
   return out;
 }
 
-template <class Left>
+// The cases of the kernel `Left` of `Path`: the texts at the sets it takes,
+// split with the path as it is and without it.
+template <class Path, class Left>
 void register_left_out(const std::vector<Text> &all) {
-  using Less = typename Lists::template Lacking<Left>;
+  using Less = Lacking<Path, Left>;
   for (const Text &t : all) {
-    if (std::string(first_fit_name(Avx2Path::Kernels(), DelimiterSet(t.tok))) !=
-        Left::kName) {
+    if (std::string(first_fit_name(typename Path::Kernels(),
+                                   DelimiterSet(t.tok))) != Left::kName) {
       continue;
     }
-    const std::string name = std::string("tokenize_kernel/") + Left::kName +
-                             "/" + t.name + "/" + t.set_name;
+    const std::string name = std::string("tokenize_kernel/") + Path::kName +
+                             "/" + Left::kName + "/" + t.name + "/" +
+                             t.set_name;
     benchmark::RegisterBenchmark(
-        name.c_str(), bench_kernel, t, &Avx2Path::split, &Less::split,
+        name.c_str(), bench_kernel, t, &Path::split, &Less::split,
         [](const DelimiterSet &set) {
           return first_fit_name(typename Less::Kernels(), set);
         })
@@ -190,32 +220,33 @@ void register_left_out(const std::vector<Text> &all) {
   }
 }
 
-template <class... Kernels>
-void register_all(KernelList<Kernels...> /*list*/,
-                  const std::vector<Text> &all) {
-  // Every kernel but the last, which takes any set.
+// Every kernel of the path but the last, which takes any set.
+template <class Path, class... Kernels>
+void register_path(KernelList<Kernels...> /*list*/,
+                   const std::vector<Text> &all) {
   std::size_t left = sizeof...(Kernels);
-  ((--left != 0 ? register_left_out<Kernels>(all) : void()), ...);
+  ((--left != 0 ? register_left_out<Path, Kernels>(all) : void()), ...);
+}
+
+const bool registered = [] {
+  const CpuFeatures cpu = cpu_features();
+  const std::vector<Text> all = texts();
+  register_path<Sse2Path>(Sse2Path::Kernels(), all);
+  if (Ssse3Path::runs(cpu)) register_path<Ssse3Path>(Ssse3Path::Kernels(), all);
+  if (!Avx2Path::runs(cpu)) return true;
+  register_path<Avx2Path>(Avx2Path::Kernels(), all);
   for (const Text &t : all) {
     if (std::string(first_fit_name(Avx2Path::Kernels(), DelimiterSet(t.tok))) !=
         Avx2Nibble::kName) {
       continue;
     }
     const std::string name =
-        std::string("tokenize_kernel/nibble/") + t.name + "/" + t.set_name;
+        std::string("tokenize_kernel/avx2/nibble/") + t.name + "/" + t.set_name;
     benchmark::RegisterBenchmark(name.c_str(), bench_kernel, t,
-                                 &Avx2Path::split, &Lists::Ssse3Last::split,
+                                 &Avx2Path::split, &Avx2WithSsse3Nibble::split,
                                  [](const DelimiterSet &) { return "ssse3"; })
         ->UseManualTime();
   }
-}
-
-const bool registered = [] {
-  if (chosen_split_path().name != std::string(Avx2Path::kName)) {
-    std::fprintf(stderr, "tokenize_kernel: no AVX2 here, no cases\n");
-    return false;
-  }
-  register_all(Avx2Path::Kernels(), texts());
   return true;
 }();
 

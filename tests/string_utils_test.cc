@@ -623,42 +623,43 @@ TEST(TokenizeKernel, EachPathPicksItsKernelByTheShapeOfTheSet) {
   for (int b = 0x80; b <= 0xBE; ++b) run_and_lone += static_cast<char>(b);
   std::string all(256, '\0');
   for (int b = 0; b < 256; ++b) all[b] = static_cast<char>(b);
+  // The SSE2 and NEON lists compare up to four bytes and then take the byte
+  // table; SSSE3 compares one, two or four and takes the nibble tables.
   struct Pick {
     std::string tok;
-    const char *sse;  // the sse2 and ssse3 paths, up to four bytes
+    const char *sse2;
+    const char *ssse3;
     const char *avx2;
   };
   const Pick picks[] = {
-      {"\n", "compare1", "compare1"},
-      {"  ", "compare1", "compare1"},
-      {",;", "compare2", "compare2"},
-      {"\t\n", "compare2", "run"},
-      {":;<", "compare3", "run"},
-      {",;|\t", "compare4", "candidates_and_one"},
-      {" \t,;|:", nullptr, "candidates_and_one"},
-      {"\t\n ", "compare3", "run_and_lone_byte"},
-      {run16, nullptr, "run"},
-      {run_and_lone, nullptr, "run_and_lone_byte"},
-      {" \n.,;:!?()\"'", nullptr, "candidates_and_one"},
-      {" \n\t.,;:!?\"'()", nullptr, "nibble"},
-      {",;|\t\x80", nullptr, "nibble"},
-      {",;|\xAC", "compare4", "nibble"},
-      {",<L\\|;", nullptr, "nibble"},
-      {all, nullptr, "nibble"},
+      {"\n", "compare1", "compare1", "compare1"},
+      {"  ", "compare1", "compare1", "compare1"},
+      {",;", "compare2", "compare2", "compare2"},
+      {"\t\n", "compare2", "compare2", "run"},
+      {":;<", "compare3", "nibble", "run"},
+      {",;|\t", "compare4", "compare4", "candidates_and_one"},
+      {" \t,;|:", "table", "nibble", "candidates_and_one"},
+      {"\t\n ", "compare3", "nibble", "run_and_lone_byte"},
+      {run16, "table", "nibble", "run"},
+      {run_and_lone, "table", "nibble", "run_and_lone_byte"},
+      {" \n.,;:!?()\"'", "table", "nibble", "candidates_and_one"},
+      {" \n\t.,;:!?\"'()", "table", "nibble", "nibble"},
+      {",;|\t\x80", "table", "nibble", "nibble"},
+      {",;|\xAC", "compare4", "compare4", "nibble"},
+      {",<L\\|;", "table", "nibble", "nibble"},
+      {all, "table", "nibble", "nibble"},
   };
   for (const Pick &pick : picks) {
     const DelimiterSet set(pick.tok);
-    const char *sse2 = pick.sse != nullptr ? pick.sse : "table";
-    const char *ssse3 = pick.sse != nullptr ? pick.sse : "nibble";
     EXPECT_STREQ(split_path<PortablePath>(true).kernel(set), "table");
 #if defined(__x86_64__)
-    EXPECT_STREQ(split_path<Sse2Path>(true).kernel(set), sse2) << pick.tok;
-    EXPECT_STREQ(split_path<Ssse3Path>(true).kernel(set), ssse3) << pick.tok;
+    EXPECT_STREQ(split_path<Sse2Path>(true).kernel(set), pick.sse2) << pick.tok;
+    EXPECT_STREQ(split_path<Ssse3Path>(true).kernel(set), pick.ssse3)
+        << pick.tok;
     EXPECT_STREQ(split_path<Avx2Path>(true).kernel(set), pick.avx2) << pick.tok;
 #elif defined(__aarch64__)
-    EXPECT_STREQ(split_path<NeonPath>(true).kernel(set), sse2) << pick.tok;
+    EXPECT_STREQ(split_path<NeonPath>(true).kernel(set), pick.sse2) << pick.tok;
 #endif
-    static_cast<void>(ssse3);
   }
 }
 

@@ -120,14 +120,17 @@ struct Sse2Path {
   TESSERA_SPLIT_PATH(Sse2Path, )
 };
 
-// SSSE3: beyond four delimiters, the nibble tables.
+// SSSE3: compares of one, two and four bytes, the nibble tables for the
+// rest. Three bytes go to the nibble tables too: the one benchmark set that
+// the compare of three takes (whitespace, " \t\n", on prose) split no faster
+// by it.
 struct Ssse3Path {
   static constexpr const char *kName = "ssse3";
   TESSERA_RESOLVER static bool runs(const CpuFeatures &cpu) {
     return cpu.ssse3;
   }
-  using Kernels = KernelList<Sse2Compare<1>, Sse2Compare<2>, Sse2Compare<3>,
-                             Sse2Compare<4>, Ssse3Nibble>;
+  using Kernels =
+      KernelList<Sse2Compare<1>, Sse2Compare<2>, Sse2Compare<4>, Ssse3Nibble>;
   TESSERA_SPLIT_PATH(Ssse3Path, TESSERA_SSSE3)
 };
 
