@@ -16,7 +16,6 @@
 #define TESSERA_SRC_TOKENIZE_KERNELS_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
