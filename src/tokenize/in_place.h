@@ -213,6 +213,10 @@ class InPlaceStrings {
   void add_long_in_pieces(const char *from, std::size_t n, std::size_t piece) {
     commit();
     char *const heap = std::allocator<char>().allocate(n + 1);
+    // The piece's length hidden from the compiler: seen as the constant it
+    // is, GCC copies each piece inline with `rep movsq`, which made lines of
+    // 2-4 KiB 7-15% slower than glibc's memcpy does.
+    asm("" : "+r"(piece));
     for (std::size_t done = 0; done < n; done += piece) {
       std::memcpy(heap + done, from + done, std::min(piece, n - done));
     }
