@@ -188,7 +188,8 @@ TEST(InPlaceStrings, OperationsMatchTheConstructor) {
 // reserve(): the same capacity, the same growth when it is appended to, and
 // its strings survive the move into larger storage.
 TEST(InPlaceStrings, VectorMatchesAnExactlyReservedOne) {
-  const std::string source = text_of(5000);
+  // Long enough for the longest string at the last place.
+  const std::string source = text_of(8192);
   for (const std::size_t count :
        {std::size_t{1}, std::size_t{3}, std::size_t{64}, std::size_t{1000}}) {
     SCOPED_TRACE(count);

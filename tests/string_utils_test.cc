@@ -269,7 +269,7 @@ TEST(Tokenize, EmptyTextOrSetThrowsConstantText) {
   expect_empty_string_throw("a,b", "");
   expect_empty_string_throw("", "");
   // Trimming does not turn misuse into an empty result.
-  EXPECT_THROW(tokenize("", ",", true), const char *);
+  EXPECT_THROW(static_cast<void>(tokenize("", ",", true)), const char *);
 }
 
 // Every scan, whichever this processor would pick, against the model. The

@@ -126,6 +126,19 @@ TESSERA_ALWAYS_INLINE void copy_16_to_128(char *to, const char *from,
   move16(n - 16);
 }
 
+// Copies `n` (sizeof(Word) to 2 * sizeof(Word)) bytes by two overlapping
+// moves of a Word.
+template <class Word>
+TESSERA_ALWAYS_INLINE void copy_two_words(char *to, const char *from,
+                                          std::size_t n) {
+  Word first;
+  Word last;
+  std::memcpy(&first, from, sizeof first);
+  std::memcpy(&last, from + n - sizeof last, sizeof last);
+  std::memcpy(to, &first, sizeof first);
+  std::memcpy(to + n - sizeof last, &last, sizeof last);
+}
+
 // Copies `n` (0 to 15) bytes with loads that stay within from[0..n-1]: two
 // overlapping ones of 8 or 4 bytes, or the first, middle and last byte. The
 // classes of length are those in which a short text's delimiters are found
@@ -133,19 +146,9 @@ TESSERA_ALWAYS_INLINE void copy_16_to_128(char *to, const char *from,
 TESSERA_ALWAYS_INLINE void copy_below_16(char *to, const char *from,
                                          std::size_t n) {
   if (n >= 8) {
-    std::uint64_t a;
-    std::uint64_t b;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + n - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + n - 8, &b, 8);
+    copy_two_words<std::uint64_t>(to, from, n);
   } else if (n >= 4) {
-    std::uint32_t a;
-    std::uint32_t b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
+    copy_two_words<std::uint32_t>(to, from, n);
   } else if (n >= 1) {
     const char first = from[0];
     const char middle = from[n / 2];
