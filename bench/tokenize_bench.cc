@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "tokenize_texts.h"
 
 #ifdef TESSERA_BENCH_HAVE_ABSL
 #include <absl/strings/str_split.h>
@@ -46,6 +47,12 @@
 #endif
 
 namespace {
+
+using tessera_bench::delimiter_set;
+using tessera_bench::kSetNames;
+using tessera_bench::kShapes;
+using tessera_bench::make_shape_text;
+using tessera_bench::Shape;
 
 const std::string kDelimiters = ",;";
 
@@ -153,85 +160,6 @@ const bool registered = [] {
   }
   return true;
 }();
-
-// The delimiter sets of the shape matrix, by name: their sizes, and "64s"
-// for 64 bytes scattered over every row of the byte table, the shape no
-// kernel for structured sets takes. The other 64-byte set holds NUL and
-// bytes from 0x80 up, which a table of seven-bit characters would miss.
-std::string delimiter_set(const std::string &name) {
-  if (name == "1") return "\n";
-  if (name == "2") return ",;";
-  if (name == "4") return ",;|\t";
-  if (name == "6") return " \t,;|:";
-  if (name == "16") return " !\"#$%&'()*+,-./";
-  if (name == "64s") {
-    // A shuffle written out, so that the set is the same with any standard
-    // library: std::mt19937's outputs are fixed, std::shuffle's use is not.
-    std::mt19937 rng(64);
-    std::array<unsigned char, 256> bytes = {};
-    for (unsigned b = 0; b < 256; ++b) bytes[b] = static_cast<unsigned char>(b);
-    for (unsigned i = 255; i > 0; --i)
-      std::swap(bytes[i], bytes[rng() % (i + 1)]);
-    return std::string(bytes.begin(), bytes.begin() + 64);
-  }
-  std::string set(1, '\0');
-  for (int b = 0x80; set.size() < 64; ++b) set += static_cast<char>(b);
-  return set;
-}
-
-// Appends fields of `shortest`..`longest` bytes, each followed by a
-// delimiter drawn from `set`, until `text` holds `until` bytes. Field bytes
-// are letters, digits, '_' and bytes from 0xC0 up that are not in the set.
-void append_fields(std::string &text, const std::string &set, int shortest,
-                   int longest, std::size_t until, std::mt19937_64 &rng) {
-  std::string alphabet;
-  for (int b = 0; b < 256; ++b) {
-    const bool wanted = (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') ||
-                        (b >= 'A' && b <= 'Z') || b == '_' || b >= 0xC0;
-    if (wanted && set.find(static_cast<char>(b)) == std::string::npos) {
-      alphabet += static_cast<char>(b);
-    }
-  }
-  std::uniform_int_distribution<int> length(shortest, longest);
-  std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
-  std::uniform_int_distribution<std::size_t> delimiter(0, set.size() - 1);
-  while (text.size() < until) {
-    for (int n = length(rng); n > 0; --n) text += alphabet[letter(rng)];
-    text += set[delimiter(rng)];
-  }
-}
-
-constexpr std::size_t kShapeBytes = 1 << 20;
-
-struct Shape {
-  const char *name;
-  int shortest;
-  int longest;
-};
-// A length of -1 marks the text whose density changes: a quarter each of
-// short fields, lines, 64-byte fields and short fields again.
-const Shape kShapes[] = {{"short_0_12", 0, 12},
-                         {"fields_64", 48, 80},
-                         {"lines_2k_4k", 2048, 4096},
-                         {"changing", -1, -1}};
-const char *const kSetNames[] = {"1", "2", "4", "6", "16", "64", "64s"};
-
-std::string make_shape_text(const Shape &shape, const std::string &set) {
-  auto rng = tessera_bench::seeded_rng(set.size() * 131 +
-                                       static_cast<std::size_t>(shape.longest));
-  std::string text;
-  if (shape.longest >= 0) {
-    append_fields(text, set, shape.shortest, shape.longest, kShapeBytes, rng);
-  } else {
-    const std::size_t q = kShapeBytes / 4;
-    append_fields(text, set, 0, 12, q, rng);
-    append_fields(text, set, 2048, 4096, 2 * q, rng);
-    append_fields(text, set, 48, 80, 3 * q, rng);
-    append_fields(text, set, 0, 12, 4 * q, rng);
-  }
-  text.pop_back();  // the text ends with a field, not a delimiter
-  return text;
-}
 
 using SetSplitter = std::vector<std::string> (*)(const std::string &,
                                                  const std::string &);

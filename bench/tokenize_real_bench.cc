@@ -63,12 +63,18 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "tokenize/kernels.h"
+#include "tokenize_texts.h"
 
 #ifdef TESSERA_BENCH_HAVE_ABSL
 #include <absl/strings/str_split.h>
 #endif
 
 namespace {
+
+using tessera_bench::kTexts;
+using tessera_bench::text;
+using tessera_bench::TextSource;
 
 // The delimiter sets, by the name they carry in the case names.
 struct NamedSet {
@@ -93,59 +99,6 @@ std::string set_bytes(const std::string &name) {
     if (name == s.name) return s.bytes;
   }
   return {};
-}
-
-// The licences of base-files, in a fixed order; those missing are left out.
-const char *const kLicences[] = {"GPL-3",    "LGPL-2.1",   "LGPL-2", "MPL-1.1",
-                                 "GFDL-1.3", "GFDL-1.2",   "GPL-2",  "MPL-2.0",
-                                 "GPL-1",    "Apache-2.0", "LGPL-3", "CC0-1.0",
-                                 "Artistic", "BSD"};
-constexpr std::size_t kProseBytes = 1'000'000;
-
-bool read_file(const std::string &path, std::string &out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  out = bytes.str();
-  return !out.empty();
-}
-
-struct TextSource {
-  const char *name;
-  const char *path;     // null for the prose, made of several files
-  const char *package;  // where the text comes from, for the skip message
-};
-const TextSource kTexts[] = {
-    {"words", "/usr/share/dict/american-english", "wamerican"},
-    {"prose", nullptr, "base-files (/usr/share/common-licenses)"},
-    {"pci_ids", "/usr/share/misc/pci.ids", "pci.ids"},
-    {"dpkg_status", "/var/lib/dpkg/status", "dpkg"},
-    {"dpkg_log", "/var/log/dpkg.log", "dpkg (a log written by installing)"},
-};
-
-// The text, read once; empty when it is not on this machine.
-const std::string &text(const std::string &name) {
-  static std::map<std::string, std::string> loaded;
-  auto found = loaded.find(name);
-  if (found != loaded.end()) return found->second;
-  std::string &out = loaded[name];
-  if (name == "prose") {
-    std::string once;
-    for (const char *licence : kLicences) {
-      std::string one;
-      if (read_file(std::string("/usr/share/common-licenses/") + licence, one))
-        once += one;
-    }
-    if (!once.empty()) {
-      while (out.size() < kProseBytes) out += once;
-    }
-    return out;
-  }
-  for (const TextSource &t : kTexts) {
-    if (name == t.name) read_file(t.path, out);
-  }
-  return out;
 }
 
 std::vector<std::string> cut_at(const std::string &src, char delimiter) {
@@ -282,11 +235,10 @@ std::vector<std::string> absl_call(const std::string &src,
 
 // The kernel tokenize picks for a set and a text of `length` bytes, for the
 // report: the tessera cases carry it as their label and report.py adds a
-// column for it. The library does not name its choice to the benchmark yet;
-// once its one list of kernels can be asked (for this processor, the set and
-// the length), this is the one place to ask it. Empty means unknown.
-std::string chosen_kernel(const std::string & /*set*/, std::size_t /*length*/) {
-  return {};
+// column for it. Asked of the library's one list of kernels, compiled here
+// from the same header, for this processor.
+std::string chosen_kernel(const std::string &set, std::size_t length) {
+  return tokenize_kernel_name(set, length);
 }
 
 // The kernels the calls of a case take, the most used first, with their share

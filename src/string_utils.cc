@@ -3,12 +3,14 @@
 
 #include "tessera/string_utils.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/attributes.h"
 #include "base/cpu.h"
 #include "tokenize/kernels.h"
+#include "tokenize/short_text.h"
 
 namespace {
 
@@ -42,6 +44,16 @@ void split(const std::string &src, const DelimiterSet &set, bool trim,
 
 #endif
 
+// Longer texts, and larger sets: the set's forms and the scans. Kept out of
+// the exported function, whose short calls then need neither the frame of
+// the set nor the saving of registers that the scans use.
+__attribute__((noinline)) void split_at_set(const std::string &src,
+                                            const std::string &tok, bool trim,
+                                            const std::string &null_subst,
+                                            std::vector<std::string> *out) {
+  split(src, DelimiterSet(tok), trim, null_subst, out);
+}
+
 }  // namespace
 
 // The exported signature takes the delimiter set and the stand-in by value.
@@ -53,7 +65,20 @@ TESSERA_EXPORT std::vector<std::string> tokenize(const std::string &src,
   if (src.empty() || tok.empty()) throw "tokenize: empty string";
 
   std::vector<std::string> result;
-  split(src, DelimiterSet(tok), trim, null_subst, &result);
+#if defined(__x86_64__)
+  // A word or a line is split by direct compares, without the set's forms
+  // that the scans of longer texts read.
+  if (takes_short_text(src.size(), tok.size())) {
+    const std::uint64_t mask = short_text_mask(src, tok);
+    if (mask == 0) {
+      whole_short_text(src, result);
+    } else {
+      split_short_text(src, mask, trim, null_subst, result);
+    }
+    return result;
+  }
+#endif
+  split_at_set(src, tok, trim, null_subst, &result);
   return result;
 }
 // NOLINTEND(performance-unnecessary-value-param)

@@ -54,6 +54,10 @@ std::vector<Input> inputs() {
       {"trimmed", long_fields_text(700, true), ";,", true, "unused"},
       {"short_fields", "a,b;c,,d;e", ",;", false, "S"},
       {"one_field", "a single field longer than fifteen bytes", ",", false, ""},
+      // Under 64 bytes, built in place: fields and a substitute that each
+      // take a block of their own, and short ones between them.
+      {"short_text", "a field of twenty-one,,b;another field of 20;c", ",;",
+       false, "a substitute long enough to allocate"},
   };
 }
 

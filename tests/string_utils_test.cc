@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "support/guarded_page.h"
 #include "tokenize/kernels.h"
+#include "tokenize/short_text.h"
 
 namespace {
 
@@ -144,6 +146,55 @@ TEST(Tokenize, CutsAtEveryPositionOfShortTexts) {
     }
   }
 }
+
+#if defined(__x86_64__)
+// Texts shorter than kShortText at sets of up to kShortSet bytes are split
+// by direct compares. Their mask, read from a text that starts where a page
+// starts or ends where one ends, next to pages that fault when touched,
+// marks exactly the delimiters, at every length and set size, repeats, NUL
+// and high bytes included; and the whole call gives the model's fields with
+// its vector's capacity exactly its size.
+TEST(TokenizeShortText, MarksExactlyTheDelimitersAndSplitsAsTheModel) {
+  const tessera_test::GuardedPage page(PROT_NONE, 'q');
+  ASSERT_TRUE(page.ok());
+  std::mt19937 rng(64);
+  const std::string substitutes[] = {"", "S",
+                                     "a substitute longer than fifteen bytes"};
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t n = 1 + round % (kShortText - 1);
+    const std::size_t set_size = 1 + rng() % kShortSet;
+    std::string tok;
+    for (std::size_t i = 0; i < set_size; ++i) {
+      // Repeats now and then; bytes from the whole range.
+      tok +=
+          i > 0 && rng() % 4 == 0 ? tok[rng() % i] : static_cast<char>(rng());
+    }
+    std::string src(n, '\0');
+    const unsigned share = rng() % 5;  // from no delimiter to mostly them
+    for (char &c : src) {
+      c = rng() % 4 < share ? tok[rng() % tok.size()]
+                            : static_cast<char>(rng());
+    }
+    std::uint64_t want = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (tok.find(src[i]) != std::string::npos) want |= std::uint64_t{1} << i;
+    }
+    const std::vector<unsigned char> bytes(src.begin(), src.end());
+    const char *at_end = page.put_at_end(bytes);
+    ASSERT_EQ(short_text_mask(at_end, n, tok.data(), tok.size()), want)
+        << "round " << round << " at the end of a page";
+    std::memcpy(page.begin(), src.data(), n);
+    ASSERT_EQ(short_text_mask(page.begin(), n, tok.data(), tok.size()), want)
+        << "round " << round << " at the start of a page";
+    const bool trim = round % 2 == 0;
+    const std::string &subst = substitutes[round % 3];
+    const Fields got = tokenize(src, tok, trim, subst);
+    ASSERT_EQ(got, reference_tokenize(src, tok, trim, subst))
+        << "round " << round;
+    EXPECT_EQ(got.capacity(), got.size()) << "round " << round;
+  }
+}
+#endif
 
 // Random texts over a small alphabet rich in delimiters, against the plain
 // model. Lengths and delimiter sets vary so that every scanning path (one to
@@ -572,40 +623,43 @@ TEST(TokenizeKernel, EachPathPicksItsKernelByTheShapeOfTheSet) {
   for (int b = 0x80; b <= 0xBE; ++b) run_and_lone += static_cast<char>(b);
   std::string all(256, '\0');
   for (int b = 0; b < 256; ++b) all[b] = static_cast<char>(b);
+  // The SSE2 and NEON lists compare up to four bytes and then take the byte
+  // table; SSSE3 compares one, two or four and takes the nibble tables.
   struct Pick {
     std::string tok;
-    const char *sse;  // the sse2 and ssse3 paths, up to four bytes
+    const char *sse2;
+    const char *ssse3;
     const char *avx2;
   };
   const Pick picks[] = {
-      {"\n", "compare1", "compare1"},
-      {"  ", "compare1", "compare1"},
-      {",;", "compare2", "compare2"},
-      {"\t\n", "compare2", "run"},
-      {":;<", "compare3", "run"},
-      {",;|\t", "compare4", "candidates_plus_one_7bit"},
-      {" \t,;|:", nullptr, "candidates_plus_one_7bit"},
-      {"\t\n ", "compare3", "run_and_lone_byte"},
-      {run16, nullptr, "run"},
-      {run_and_lone, nullptr, "run_and_lone_byte"},
-      {" \n\t.,;:!?\"'()", nullptr, "candidates2_7bit"},
-      {",;|\xAC", "compare4", "nibble"},
-      {",<L\\|;", nullptr, "nibble"},
-      {all, nullptr, "nibble"},
+      {"\n", "compare1", "compare1", "compare1"},
+      {"  ", "compare1", "compare1", "compare1"},
+      {",;", "compare2", "compare2", "compare2"},
+      {"\t\n", "compare2", "compare2", "run"},
+      {":;<", "compare3", "nibble", "run"},
+      {",;|\t", "compare4", "compare4", "candidates_and_one"},
+      {" \t,;|:", "table", "nibble", "candidates_and_one"},
+      {"\t\n ", "compare3", "nibble", "run_and_lone_byte"},
+      {run16, "table", "nibble", "run"},
+      {run_and_lone, "table", "nibble", "run_and_lone_byte"},
+      {" \n.,;:!?()\"'", "table", "nibble", "candidates_and_one"},
+      {" \n\t.,;:!?\"'()", "table", "nibble", "nibble"},
+      {",;|\t\x80", "table", "nibble", "nibble"},
+      {",;|\xAC", "compare4", "compare4", "nibble"},
+      {",<L\\|;", "table", "nibble", "nibble"},
+      {all, "table", "nibble", "nibble"},
   };
   for (const Pick &pick : picks) {
     const DelimiterSet set(pick.tok);
-    const char *sse2 = pick.sse != nullptr ? pick.sse : "table";
-    const char *ssse3 = pick.sse != nullptr ? pick.sse : "nibble";
     EXPECT_STREQ(split_path<PortablePath>(true).kernel(set), "table");
 #if defined(__x86_64__)
-    EXPECT_STREQ(split_path<Sse2Path>(true).kernel(set), sse2) << pick.tok;
-    EXPECT_STREQ(split_path<Ssse3Path>(true).kernel(set), ssse3) << pick.tok;
+    EXPECT_STREQ(split_path<Sse2Path>(true).kernel(set), pick.sse2) << pick.tok;
+    EXPECT_STREQ(split_path<Ssse3Path>(true).kernel(set), pick.ssse3)
+        << pick.tok;
     EXPECT_STREQ(split_path<Avx2Path>(true).kernel(set), pick.avx2) << pick.tok;
 #elif defined(__aarch64__)
-    EXPECT_STREQ(split_path<NeonPath>(true).kernel(set), sse2) << pick.tok;
+    EXPECT_STREQ(split_path<NeonPath>(true).kernel(set), pick.sse2) << pick.tok;
 #endif
-    static_cast<void>(ssse3);
   }
 }
 

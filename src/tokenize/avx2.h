@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
-// The x86-64 kernels of 32 bytes (AVX2 with BMI1): compares, candidates of
-// each low nibble, row classes, runs of consecutive values and the nibble
-// tables.
+// The x86-64 kernels of 32 bytes (AVX2 with BMI1): compares of one or two
+// bytes, a run of consecutive values with or without a lone byte, the
+// candidates of each low nibble and one more byte, and the nibble tables.
 //
 // Contract: each kernel's mask64 and clear agree with the byte table on
 // every set its `fits` accepts (on any set where it has no `fits`); none
@@ -88,15 +88,11 @@ class Avx2Kernel {
   }
 };
 
-// kSize (1 to 3) distinct delimiters, one 32-byte compare per delimiter.
+// kSize (1 or 2) distinct delimiters, one 32-byte compare per delimiter.
 template <int kSize>
-class Avx2Compare : public Avx2Kernel<Avx2Compare<kSize>, true> {
+class Avx2Compare : public Avx2Kernel<Avx2Compare<kSize>, true>,
+                    public CompareSets<kSize> {
  public:
-  static constexpr const char *kName = kCompareNames[kSize - 1];
-  static bool fits(const DelimiterSet &set) {
-    return set.distinct_count == kSize;
-  }
-
   TESSERA_AVX2 explicit Avx2Compare(const DelimiterSet &set) {
     for (int i = 0; i < kSize; ++i) {
       delim_[i] = _mm256_set1_epi8(static_cast<char>(set.distinct[i]));
@@ -127,10 +123,9 @@ TESSERA_AVX2 inline __m256i load_twice(const void *p) {
 
 // The nibble tables 32 bytes at a time; the shuffle looks up within each
 // 16-byte lane, so both lanes hold the same tables.
-class Avx2Nibble : public Avx2Kernel<Avx2Nibble, false> {
+class Avx2Nibble : public Avx2Kernel<Avx2Nibble, false>, public AnySet {
  public:
   static constexpr const char *kName = "nibble";
-  static bool fits(const DelimiterSet & /*set*/) { return true; }
 
   TESSERA_AVX2 explicit Avx2Nibble(const DelimiterSet &set)
       : Avx2Nibble(NibbleTables(set)) {}
@@ -158,146 +153,72 @@ class Avx2Nibble : public Avx2Kernel<Avx2Nibble, false> {
   __m256i bit_;
 };
 
-// The index of a candidates look-up: the low nibble. For a seven-bit set the
-// byte itself serves, one operation fewer: the shuffle gives zero for a byte
-// of 0x80 or above, and zero equals no such byte.
-template <bool kSevenBit>
-TESSERA_AVX2 TESSERA_ALWAYS_INLINE __m256i candidate_index(__m256i block) {
-  return kSevenBit ? block : _mm256_and_si256(block, _mm256_set1_epi8(15));
-}
-
-// Sets in which at most kShared delimiters (1 or 2) end in each low nibble:
-// a byte is a delimiter when it equals one of the candidates its low nibble
-// picks, so one look-up and one compare per candidate table decide it.
-template <int kShared, bool kSevenBit = false>
-class Avx2Candidates
-    : public Avx2Kernel<Avx2Candidates<kShared, kSevenBit>, true> {
+// Seven-bit sets in which one low nibble holds two delimiters and every
+// other at most one (",;|\t", " \t,;|:", the space and punctuation of
+// prose): a byte is a delimiter when it equals the candidate its low nibble
+// picks, or the one second candidate. The byte itself is the index of the
+// look-up: the shuffle gives zero for a byte of 0x80 or above, and zero
+// equals no such byte, so that no mask of the low nibble is needed.
+class Avx2CandidatesAndOne : public Avx2Kernel<Avx2CandidatesAndOne, true> {
  public:
-  static constexpr const char *kName = kShared == 1 ? "candidates1"
-                                       : kSevenBit  ? "candidates2_7bit"
-                                                    : "candidates2";
-
-  TESSERA_AVX2 explicit Avx2Candidates(const DelimiterSet &set)
-      : Avx2Candidates(CandidateTables(set)) {}
-  TESSERA_AVX2 explicit Avx2Candidates(const CandidateTables &tables)
-      : first_(load_twice(tables.first.data())),
-        second_(load_twice(tables.second.data())) {}
-  // All ones in the delimiter bytes of the 32 bytes at `p`.
-  [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
-    const __m256i block = load_once(p);
-    const __m256i low = candidate_index<kSevenBit>(block);
-    __m256i hits = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(first_, low), block);
-    if (kShared == 2) {
-      hits = _mm256_or_si256(
-          hits, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(second_, low), block));
-    }
-    return hits;
-  }
-
-  // Whether the kernel classifies `set` exactly.
+  static constexpr const char *kName = "candidates_and_one";
   static bool fits(const DelimiterSet &set) {
-    return set.candidates() <= kShared && (set.seven_bit || !kSevenBit);
+    return set.candidates() == 2 && set.shared_nibbles() == 1 && set.seven_bit;
   }
 
- private:
-  __m256i first_;
-  __m256i second_;
-};
-
-// Sets in which one low nibble holds two delimiters and every other at most
-// one (",;|\t", " \t,;|:"): the first candidates, and a compare with the one
-// second candidate, a look-up fewer than two tables.
-template <bool kSevenBit>
-class Avx2CandidatesPlusOne
-    : public Avx2Kernel<Avx2CandidatesPlusOne<kSevenBit>, true> {
- public:
-  static constexpr const char *kName =
-      kSevenBit ? "candidates_plus_one_7bit" : "candidates_plus_one";
-
-  // The one shared nibble's second candidate is the byte compared.
-  TESSERA_AVX2 explicit Avx2CandidatesPlusOne(const DelimiterSet &set)
-      : Avx2CandidatesPlusOne(
-            CandidateTables(set),
-            static_cast<unsigned>(__builtin_ctz(set.nibbles_twice))) {}
-  TESSERA_AVX2 Avx2CandidatesPlusOne(const CandidateTables &tables,
-                                     unsigned shared)
-      : first_(load_twice(tables.first.data())),
-        second_(_mm256_set1_epi8(static_cast<char>(tables.second[shared]))) {}
+  TESSERA_AVX2 explicit Avx2CandidatesAndOne(const DelimiterSet &set)
+      : Avx2CandidatesAndOne(Candidates(set)) {}
+  TESSERA_AVX2 explicit Avx2CandidatesAndOne(const Candidates &candidates)
+      : first_(load_twice(candidates.first.data())),
+        second_(_mm256_set1_epi8(static_cast<char>(candidates.second))) {}
   // All ones in the delimiter bytes of the 32 bytes at `p`.
   [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
     const __m256i block = load_once(p);
-    const __m256i first =
-        _mm256_shuffle_epi8(first_, candidate_index<kSevenBit>(block));
+    const __m256i first = _mm256_shuffle_epi8(first_, block);
     return _mm256_or_si256(_mm256_cmpeq_epi8(first, block),
                            _mm256_cmpeq_epi8(second_, block));
   }
 
-  // Whether the kernel classifies `set` exactly.
-  static bool fits(const DelimiterSet &set) {
-    return set.candidates() == 2 && set.shared_nibbles() == 1 &&
-           (set.seven_bit || !kSevenBit);
-  }
-
  private:
   __m256i first_;
   __m256i second_;
 };
 
-// Sets made of kLone lone bytes and kLong runs of consecutive values (a
-// range of control characters, of bytes from 0x80 up): a compare per lone
-// byte, and per run an addition that moves its first value to -128 and a
-// signed compare with -128 plus its size. One run of any length takes two
-// operations per 32 bytes, fewer than any table.
-template <int kLone, int kLong>
-class Avx2Runs : public Avx2Kernel<Avx2Runs<kLone, kLong>, true> {
+// Sets made of one run of consecutive values and kLone (0 or 1) lone bytes:
+// "\t\n", the bytes 0x20-0x2F, NUL and the bytes from 0x80 up. The run takes an
+// addition that moves its first value to -128 and a signed compare with
+// -128 plus its size, two operations per 32 bytes however long it is, and
+// the lone byte a compare.
+template <int kLone>
+class Avx2Run : public Avx2Kernel<Avx2Run<kLone>, true> {
  public:
-  static constexpr const char *kName =
-      kLone == 0 ? (kLong == 1 ? "run" : "two_runs") : "run_and_lone_byte";
+  static constexpr const char *kName = kLone == 0 ? "run" : "run_and_lone_byte";
   static bool fits(const DelimiterSet &set) {
-    if (set.distinct_count < 2) return false;
-    const DelimiterRuns runs(set);
-    return runs.lone_count == kLone && runs.long_count == kLong;
+    return set.distinct_count >= 2 && DelimiterRuns::counts_are(set, kLone, 1);
   }
 
-  TESSERA_AVX2 explicit Avx2Runs(const DelimiterSet &set) {
+  TESSERA_AVX2 explicit Avx2Run(const DelimiterSet &set) {
     const DelimiterRuns runs(set);
-    unsigned lone = 0;
-    unsigned first = 0;
-    for (int i = 0; i < kLone; ++i) {
-      lone = next_bit(runs.lone, lone);
-      lone_[i] = _mm256_set1_epi8(static_cast<char>(lone++));
-    }
-    for (int i = 0; i < kLong; ++i) {
-      first = next_bit(runs.long_first, first);
-      const unsigned size =
-          (next_bit(runs.long_last, first) - first + 1) & 255U;
-      shift_[i] = _mm256_set1_epi8(static_cast<char>(0x80 - first));
-      bound_[i] = _mm256_set1_epi8(static_cast<char>(0x80 + size));
-      ++first;
-    }
+    const unsigned first = next_bit(runs.long_first, 0);
+    const unsigned size = (next_bit(runs.long_last, first) - first + 1) & 255U;
+    shift_ = _mm256_set1_epi8(static_cast<char>(0x80 - first));
+    bound_ = _mm256_set1_epi8(static_cast<char>(0x80 + size));
+    lone_ = _mm256_set1_epi8(static_cast<char>(next_bit(runs.lone, 0)));
   }
   // All ones in the delimiter bytes of the 32 bytes at `p`.
   [[nodiscard]] TESSERA_AVX2 __m256i found(const char *p) const {
     const __m256i block = load_once(p);
-    __m256i hits = run_hits(block, 0);
-    for (int i = 1; i < kLong; ++i) {
-      hits = _mm256_or_si256(hits, run_hits(block, i));
-    }
-    for (int i = 0; i < kLone; ++i) {
-      hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(block, lone_[i]));
-    }
-    return hits;
+    const __m256i hits =
+        _mm256_cmpgt_epi8(bound_, _mm256_add_epi8(block, shift_));
+    if (kLone == 0) return hits;
+    return _mm256_or_si256(hits, _mm256_cmpeq_epi8(block, lone_));
   }
 
  private:
-  static_assert(kLong >= 1 && kLong <= 2 && kLone <= 2, "one or two runs");
-  [[nodiscard]] TESSERA_AVX2 __m256i run_hits(__m256i block, int i) const {
-    return _mm256_cmpgt_epi8(bound_[i], _mm256_add_epi8(block, shift_[i]));
-  }
-
-  __m256i lone_[std::max(kLone, 1)];  // NOLINT(modernize-avoid-c-arrays)
-  __m256i shift_[kLong];              // NOLINT(modernize-avoid-c-arrays)
-  __m256i bound_[kLong];              // NOLINT(modernize-avoid-c-arrays)
+  static_assert(kLone == 0 || kLone == 1, "at most one lone byte");
+  __m256i shift_;
+  __m256i bound_;
+  __m256i lone_;
 };
 
 #endif  // defined(__x86_64__)

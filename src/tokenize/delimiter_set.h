@@ -83,17 +83,44 @@ struct DelimiterSet {
 // the lone bytes (runs of one), the first and the last bytes of the longer
 // runs, and how many there are of each. None for a set of all 256.
 struct DelimiterRuns {
-  explicit DelimiterRuns(const DelimiterSet &set) {
-    const std::array<std::uint64_t, 4> &bits = set.bits;
-    for (unsigned w = 0; w < 4; ++w) {
+  // The bits of word `w` (bytes 64w to 64w + 63) that are lone bytes, first
+  // and last bytes of longer runs.
+  struct Word {
+    Word(const std::array<std::uint64_t, 4> &bits, unsigned w) {
       const std::uint64_t before = bits[w] << 1U | bits[(w + 3) & 3U] >> 63U;
       const std::uint64_t after = bits[w] >> 1U | bits[(w + 1) & 3U] << 63U;
       const std::uint64_t first = bits[w] & ~before;
-      lone[w] = first & ~after;
-      long_first[w] = first & after;
-      long_last[w] = bits[w] & before & ~after;
-      lone_count += static_cast<int>(popcount64(lone[w]));
-      long_count += static_cast<int>(popcount64(long_first[w]));
+      lone = first & ~after;
+      long_first = first & after;
+      long_last = bits[w] & before & ~after;
+    }
+    std::uint64_t lone;
+    std::uint64_t long_first;
+    std::uint64_t long_last;
+  };
+
+  // How many lone bytes and longer runs `set` holds, kept in registers: the
+  // choice of a kernel asks only this.
+  static bool counts_are(const DelimiterSet &set, int lone, int longer) {
+    unsigned lone_count = 0;
+    unsigned long_count = 0;
+    for (unsigned w = 0; w < 4; ++w) {
+      const Word word(set.bits, w);
+      lone_count += popcount64(word.lone);
+      long_count += popcount64(word.long_first);
+    }
+    return lone_count == static_cast<unsigned>(lone) &&
+           long_count == static_cast<unsigned>(longer);
+  }
+
+  explicit DelimiterRuns(const DelimiterSet &set) {
+    for (unsigned w = 0; w < 4; ++w) {
+      const Word word(set.bits, w);
+      lone[w] = word.lone;
+      long_first[w] = word.long_first;
+      long_last[w] = word.long_last;
+      lone_count += static_cast<int>(popcount64(word.lone));
+      long_count += static_cast<int>(popcount64(word.long_first));
     }
   }
   std::array<std::uint64_t, 4> lone;
@@ -127,27 +154,29 @@ struct NibbleTables {
   std::array<std::uint8_t, 16> upper = {};
 };
 
-// The candidates of each low nibble: the first two delimiters that end in
-// it. An unused place holds a byte that ends in another nibble, so that no
-// byte ever equals the candidate its own low nibble picks.
-struct CandidateTables {
-  explicit CandidateTables(const DelimiterSet &set) {
+// The candidate of each low nibble, the first delimiter that ends in it, and
+// the second delimiter of the first nibble that two share. An unused place
+// holds a byte that ends in another nibble, so that no byte ever equals the
+// candidate its own low nibble picks.
+struct Candidates {
+  explicit Candidates(const DelimiterSet &set) {
     std::uint16_t seen = 0;
+    bool shared = false;
     for (int i = 0; i < set.distinct_count; ++i) {
       const unsigned char b = set.distinct[i];
       const unsigned low = b & 15U;
       if ((seen >> low & 1U) == 0) {
         first[low] = b;
         seen = static_cast<std::uint16_t>(seen | 1U << low);
-      } else if (second[low] == kOtherNibble[low]) {
-        second[low] = b;
+      } else if (!shared) {
+        second = b;
+        shared = true;
       }
     }
   }
-  static constexpr std::array<std::uint8_t, 16> kOtherNibble = {
-      1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14};
-  std::array<std::uint8_t, 16> first = kOtherNibble;
-  std::array<std::uint8_t, 16> second = kOtherNibble;
+  std::array<std::uint8_t, 16> first = {1, 0, 3,  2,  5,  4,  7,  6,
+                                        9, 8, 11, 10, 13, 12, 15, 14};
+  std::uint8_t second = 0;
 };
 
 // The first byte at or after `from` (counted around from 0xFF to 0) whose bit

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tokenize/bits.h"
+#include "tokenize/in_place.h"
 
 namespace {
 
@@ -58,19 +59,64 @@ class FieldCollector {
         null_subst_(null_subst),
         out_(out),
         field_begin_(src.data()),
-        batch_begin_(src.data()) {}
+        batch_begin_(src.data()) {
+    if (null_subst.size() <= kLocalCapacity) {
+      copy_below_16(subst_bytes_.data(), null_subst.data(), null_subst.size());
+    }
+  }
+
+  // Where the current field starts and how many fields the batch holds:
+  // kept in registers by the scan while it ends the fields of a block, and
+  // in the collector between blocks. As members alone they went through
+  // memory at every field, each field waiting on the store of the last.
+  struct Cursor {
+    const char *field_begin;
+    std::size_t count;
+  };
+  [[nodiscard]] TESSERA_ALWAYS_INLINE Cursor cursor() const {
+    return {field_begin_, count_};
+  }
+  TESSERA_ALWAYS_INLINE void set_cursor(Cursor c) {
+    field_begin_ = c.field_begin;
+    count_ = c.count;
+  }
 
   // Ends the current field at the delimiter `at`; true when the batch is
-  // full and must be flushed before the next field ends.
-  TESSERA_ALWAYS_INLINE bool end_field(const char *at) {
-    if (at != field_begin_ || !trim_) {
-      pending_[count_].begin = field_begin_;
-      pending_[count_].size = static_cast<std::size_t>(at - field_begin_);
-      ++count_;
-    }
-    field_begin_ = at + 1;
-    return count_ == kBatch ||
+  // full and must be flushed (after set_cursor) before the next field ends.
+  // The field is written in any case and counted only when it is kept:
+  // whether a field is empty follows no pattern in prose, and a branch on it
+  // was mispredicted at a large share of fields.
+  TESSERA_ALWAYS_INLINE bool end_field(Cursor &c, const char *at) {
+    pending_[c.count].begin = c.field_begin;
+    pending_[c.count].size = static_cast<std::size_t>(at - c.field_begin);
+    c.count += static_cast<std::size_t>((at != c.field_begin) | !trim_);
+    c.field_begin = at + 1;
+    return c.count == kBatch ||
            static_cast<std::size_t>(at - batch_begin_) >= kBatchBytes;
+  }
+
+  // Whether the result is reserved for every field the text still holds:
+  // from then on a field's string is built as soon as the field ends.
+  [[nodiscard]] bool direct() const { return counted_ && count_ == 0; }
+
+  // Builds the strings of the fields that end at the delimiter bits of
+  // `mask`, for the block at `p`, directly in the result: no batch to write
+  // and read again, and the end of the strings in a register meanwhile.
+  // Only once direct().
+  TESSERA_ALWAYS_INLINE void build_fields(const char *p, std::uint64_t mask) {
+    InPlaceStrings strings(*out_);
+    const char *begin = field_begin_;
+    const bool trim = trim_;
+    while (mask != 0) {
+      const char *const at = p + __builtin_ctzll(mask);
+      mask &= mask - 1;
+      if (at != begin || !trim) {
+        add_field(strings, begin, static_cast<std::size_t>(at - begin));
+      }
+      begin = at + 1;
+    }
+    field_begin_ = begin;
+    strings.commit();
   }
 
   // Whether the rest of the text should be counted before the full batch
@@ -81,7 +127,7 @@ class FieldCollector {
   }
   // The rest of the text, from the current field on, gives `rest` fields.
   void reserve_exactly(std::size_t rest) {
-    out_->reserve(out_->size() + count_ + rest);
+    reserve(out_->size() + count_ + rest);
     counted_ = true;
   }
   [[nodiscard]] const char *field_begin() const { return field_begin_; }
@@ -111,7 +157,7 @@ class FieldCollector {
       ++count_;
     }
     const std::size_t needed = out_->size() + count_;
-    if (needed > out_->capacity()) out_->reserve(needed);
+    if (needed > out_->capacity()) reserve(needed);
     move_pending();
   }
 
@@ -121,35 +167,53 @@ class FieldCollector {
     std::size_t size;
   };
 
-  void move_pending() {
-    for (std::size_t i = 0; i < count_; ++i) {
-      const Field &f = pending_[i];
-      if (f.size == 0) {
-        out_->push_back(null_subst_);
-      } else if (f.size < 16 &&
-                 static_cast<std::size_t>(text_end_ - f.begin) >= 14) {
-        // A short field is made by a copy of fixed length, which needs no
-        // branch on its size, and then cut; the 15 bytes read lie within
-        // the text and its terminating NUL.
-        out_->emplace_back(f.begin, 15);
-        out_->back().resize(f.size);
-      } else if (f.size < kPiece || f.size > kPieces * kPiece) {
-        out_->emplace_back(f.begin, f.size);
-      } else {
-        append_long(f);
-      }
+  // Room for exactly `n` strings: a first reservation is one allocation,
+  // without the call that moves strings.
+  void reserve(std::size_t n) {
+    if (out_->capacity() == 0) {
+      if (n != 0) allocate_exactly(*out_, n);
+    } else {
+      out_->reserve(n);
     }
-    count_ = 0;
   }
 
-  // A long field is reserved exactly and appended in pieces of at most
-  // kPiece bytes.
-  __attribute__((noinline)) void append_long(const Field &f) {
-    std::string &s = out_->emplace_back();
-    s.reserve(f.size);
-    for (std::size_t done = 0; done < f.size; done += kPiece) {
-      s.append(f.begin + done, std::min(kPiece, f.size - done));
+  // Builds the pending fields' strings in place after the result's last
+  // one; there is room for them.
+  // Builds the string of the field of `size` bytes at `begin` (the
+  // substitute's where it is empty) in place after the result's last one.
+  TESSERA_ALWAYS_INLINE void add_field(InPlaceStrings &strings,
+                                       const char *begin, std::size_t size) {
+    const std::size_t subst_size = null_subst_.size();
+    // An empty field takes the substitute's bytes, copied once into a
+    // block of 16, by the same copy as a short field where the substitute
+    // is short.
+    const bool empty = size == 0;
+    const char *const from = empty ? subst_bytes_.data() : begin;
+    const std::size_t n = empty ? subst_size : size;
+    if (n <= kLocalCapacity) {
+      // One copy of 16 bytes where they lie within the text and its
+      // terminating NUL, or in the substitute's block.
+      if (empty || text_end_ - begin >= 15) {
+        strings.add_short(from, n);
+      } else {
+        strings.add_short_near_end(from, n);
+      }
+    } else if (empty) {
+      strings.add_long(null_subst_.data(), subst_size);
+    } else if (n < kPiece || n > kPieces * kPiece) {
+      strings.add_long(from, n);
+    } else {
+      strings.add_long_in_pieces(from, n, kPiece);
     }
+  }
+
+  void move_pending() {
+    InPlaceStrings strings(*out_);
+    for (std::size_t i = 0; i < count_; ++i) {
+      add_field(strings, pending_[i].begin, pending_[i].size);
+    }
+    strings.commit();
+    count_ = 0;
   }
 
   const char *const text_end_;
@@ -161,6 +225,8 @@ class FieldCollector {
   bool counted_ = false;
   std::size_t count_ = 0;
   std::array<Field, kBatch> pending_;
+  // The substitute, when it is short, and zeros after it.
+  std::array<char, 16> subst_bytes_ = {};
 };
 
 }  // namespace

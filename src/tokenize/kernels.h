@@ -15,6 +15,7 @@
 #ifndef TESSERA_SRC_TOKENIZE_KERNELS_H_
 #define TESSERA_SRC_TOKENIZE_KERNELS_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "tokenize/neon.h"
 #include "tokenize/portable.h"
 #include "tokenize/scan.h"
+#include "tokenize/short_text.h"
 #include "tokenize/sse.h"
 
 namespace {
@@ -40,20 +42,44 @@ using SplitFunction = void (*)(const std::string &src, const DelimiterSet &set,
 template <class... Kernels>
 struct KernelList {};
 
-// Splits with the first kernel of the list that fits the set.
-template <class Kernel, class... Others>
+// Splits with the first kernel of the list that fits the set, by the split
+// of that kernel alone that `Path` compiles for its instruction set.
+template <class Path, class Kernel, class... Others>
 TESSERA_ALWAYS_INLINE void split_first_fit(
     KernelList<Kernel, Others...> /*list*/, const std::string &src,
     const DelimiterSet &set, bool trim, const std::string &null_subst,
     std::vector<std::string> *out) {
   if constexpr (sizeof...(Others) != 0) {
     if (!Kernel::fits(set)) {
-      return split_first_fit(KernelList<Others...>(), src, set, trim,
-                             null_subst, out);
+      return split_first_fit<Path>(KernelList<Others...>(), src, set, trim,
+                                   null_subst, out);
     }
   }
-  split_with(Kernel(set), src, trim, null_subst, out);
+  Path::template split_by<Kernel>(src, set, trim, null_subst, out);
 }
+
+// The entry point of a path, `split`, and the split by each of its kernels,
+// `split_by`, compiled with the path's target `attributes` (a list, which
+// parentheses would break). Each kernel's split is a function of its own,
+// with everything it calls inlined but the flush of a batch: inlined
+// together into the entry point, the scans outgrew the compiler's limits on
+// the growth of one function and the kernels' classification of 64 bytes
+// became calls. The entry point then only picks the kernel, with no frame
+// that a short call would pay for.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+#define TESSERA_SPLIT_PATH(path, attributes)                           \
+  template <class Kernel>                                              \
+  attributes __attribute__((noinline, flatten)) static void split_by(  \
+      const std::string &src, const DelimiterSet &set, bool trim,      \
+      const std::string &null_subst, std::vector<std::string> *out) {  \
+    split_with(Kernel(set), src, trim, null_subst, out);               \
+  }                                                                    \
+  attributes static void split(                                        \
+      const std::string &src, const DelimiterSet &set, bool trim,      \
+      const std::string &null_subst, std::vector<std::string> *out) {  \
+    split_first_fit<path>(Kernels(), src, set, trim, null_subst, out); \
+  }
+// NOLINTEND(bugprone-macro-parentheses)
 
 // The name of the kernel the list picks for `set`.
 template <class Kernel, class... Others>
@@ -76,11 +102,7 @@ const char *first_fit_name(KernelList<Kernel, Others...> /*list*/,
 struct PortablePath {
   static constexpr const char *kName = "portable";
   using Kernels = KernelList<TableKernel>;
-  static void split(const std::string &src, const DelimiterSet &set, bool trim,
-                    const std::string &null_subst,
-                    std::vector<std::string> *out) {
-    split_first_fit(Kernels(), src, set, trim, null_subst, out);
-  }
+  TESSERA_SPLIT_PATH(PortablePath, )
 };
 
 #if defined(__x86_64__)
@@ -94,48 +116,38 @@ struct Sse2Path {
   }
   using Kernels = KernelList<Sse2Compare<1>, Sse2Compare<2>, Sse2Compare<3>,
                              Sse2Compare<4>, TableKernel>;
-  static void split(const std::string &src, const DelimiterSet &set, bool trim,
-                    const std::string &null_subst,
-                    std::vector<std::string> *out) {
-    split_first_fit(Kernels(), src, set, trim, null_subst, out);
-  }
+  TESSERA_SPLIT_PATH(Sse2Path, )
 };
 
-// SSSE3: beyond four delimiters, the nibble tables.
+// SSSE3: compares of one, two and four bytes, the nibble tables for the
+// rest. Three bytes go to the nibble tables too: the one benchmark set that
+// the compare of three takes (whitespace, " \t\n", on prose) split no faster
+// by it.
 struct Ssse3Path {
   static constexpr const char *kName = "ssse3";
   TESSERA_RESOLVER static bool runs(const CpuFeatures &cpu) {
     return cpu.ssse3;
   }
-  using Kernels = KernelList<Sse2Compare<1>, Sse2Compare<2>, Sse2Compare<3>,
-                             Sse2Compare<4>, Ssse3Nibble>;
-  TESSERA_SSSE3 static void split(const std::string &src,
-                                  const DelimiterSet &set, bool trim,
-                                  const std::string &null_subst,
-                                  std::vector<std::string> *out) {
-    split_first_fit(Kernels(), src, set, trim, null_subst, out);
-  }
+  using Kernels =
+      KernelList<Sse2Compare<1>, Sse2Compare<2>, Sse2Compare<4>, Ssse3Nibble>;
+  TESSERA_SPLIT_PATH(Ssse3Path, TESSERA_SSSE3)
 };
 
 // AVX2 (with BMI1, which every AVX2 processor has), in order of the
 // operations each kernel takes per 32 bytes: one compare (1); a range test
-// for a run of consecutive values (2), cheaper than the compares of two or
-// three bytes; two compares (3); the first candidates and one more byte, or a
-// run and a lone byte (4); two candidate tables (5); the nibble tables (8).
+// for a run of consecutive values (2), cheaper than two compares (3); a run
+// and a lone byte, or the candidates of the low nibbles and one more byte
+// (4); the nibble tables (8), which take any set. Each kernel but the last
+// stays for the benchmark sets it takes, by what it saves there against the
+// kernel that would take them without it (bench/results.md).
 struct Avx2Path {
   static constexpr const char *kName = "avx2";
   TESSERA_RESOLVER static bool runs(const CpuFeatures &cpu) {
     return cpu.avx2 && cpu.bmi1;
   }
-  using Kernels = KernelList<Avx2Compare<1>, Avx2Runs<0, 1>, Avx2Compare<2>,
-                             Avx2Runs<1, 1>, Avx2CandidatesPlusOne<true>,
-                             Avx2Candidates<2, true>, Avx2Nibble>;
-  TESSERA_AVX2 static void split(const std::string &src,
-                                 const DelimiterSet &set, bool trim,
-                                 const std::string &null_subst,
-                                 std::vector<std::string> *out) {
-    split_first_fit(Kernels(), src, set, trim, null_subst, out);
-  }
+  using Kernels = KernelList<Avx2Compare<1>, Avx2Run<0>, Avx2Compare<2>,
+                             Avx2Run<1>, Avx2CandidatesAndOne, Avx2Nibble>;
+  TESSERA_SPLIT_PATH(Avx2Path, TESSERA_AVX2)
 };
 
 // Widest first: the resolver takes the first the processor runs.
@@ -163,11 +175,7 @@ struct NeonPath {
   static constexpr const char *kName = "neon";
   using Kernels = KernelList<NeonCompare<1>, NeonCompare<2>, NeonCompare<3>,
                              NeonCompare<4>, TableKernel>;
-  static void split(const std::string &src, const DelimiterSet &set, bool trim,
-                    const std::string &null_subst,
-                    std::vector<std::string> *out) {
-    split_first_fit(Kernels(), src, set, trim, null_subst, out);
-  }
+  TESSERA_SPLIT_PATH(NeonPath, )
 };
 
 #endif
@@ -216,6 +224,22 @@ inline SplitPath chosen_split_path() {
     if (path.runnable) return path;
   }
   return split_path<PortablePath>(true);
+}
+
+// The kernel `tokenize` takes on this processor for a text of `length` bytes
+// at the set `tok`, for the benchmarks' report: on x86-64 a short text at a
+// small set takes the short-text path before any kernel. The path is asked
+// for once: each question of the processor is a cpuid, which a virtual
+// machine may take microseconds to answer.
+inline const char *tokenize_kernel_name(const std::string &tok,
+                                        std::size_t length) {
+#if defined(__x86_64__)
+  if (takes_short_text(length, tok.size())) return "short_text";
+#else
+  static_cast<void>(length);
+#endif
+  static const SplitPath path = chosen_split_path();
+  return path.kernel(DelimiterSet(tok));
 }
 
 }  // namespace

@@ -68,13 +68,8 @@ TESSERA_ALWAYS_INLINE bool neon_clear(const Kernel &kernel, const char *p) {
 // kSize (1 to 4) distinct delimiters, one 16-byte compare per delimiter.
 // NEON is part of every aarch64 processor.
 template <int kSize>
-class NeonCompare {
+class NeonCompare : public CompareSets<kSize> {
  public:
-  static constexpr const char *kName = kCompareNames[kSize - 1];
-  static bool fits(const DelimiterSet &set) {
-    return set.distinct_count == kSize;
-  }
-
   explicit NeonCompare(const DelimiterSet &set) {
     for (int i = 0; i < kSize; ++i) delim_[i] = vdupq_n_u8(set.distinct[i]);
   }

@@ -19,10 +19,9 @@
 namespace {
 
 // Any set on any processor: one table look-up per byte.
-class TableKernel {
+class TableKernel : public AnySet {
  public:
   static constexpr const char *kName = "table";
-  static bool fits(const DelimiterSet & /*set*/) { return true; }
 
   explicit TableKernel(const DelimiterSet &set) { fill_members(set, &member_); }
   [[nodiscard]] std::uint64_t mask64(const char *p) const {

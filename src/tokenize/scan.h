@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "tokenize/bits.h"
+#include "tokenize/delimiter_set.h"
 #include "tokenize/fields.h"
 
 namespace {
@@ -40,9 +41,22 @@ namespace {
 // together instead of a mask per 64 bytes.
 constexpr std::size_t kClearBytes = 256;
 
-// The names of the kernels that compare with each of 1 to 4 delimiters.
-constexpr std::array<const char *, 4> kCompareNames = {"compare1", "compare2",
-                                                       "compare3", "compare4"};
+// The sets and the name of a kernel that compares with each of kSize (1 to
+// 4) delimiters, on any instruction set.
+template <int kSize>
+struct CompareSets {
+  static constexpr std::array<const char *, 4> kNames = {
+      "compare1", "compare2", "compare3", "compare4"};
+  static constexpr const char *kName = kNames[kSize - 1];
+  static bool fits(const DelimiterSet &set) {
+    return set.distinct_count == kSize;
+  }
+};
+
+// The sets of a kernel that classifies any set: the last of each list.
+struct AnySet {
+  static bool fits(const DelimiterSet & /*set*/) { return true; }
+};
 
 // The mask of the bytes [p, end), 1 to 63 of them, at the end of the text
 // that starts at `text`. A text of 64 bytes or more gives them by the mask of
@@ -95,17 +109,29 @@ template <class Kernel>
 TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
                                       const char *p, std::uint64_t mask,
                                       FieldCollector &fields) {
+  if (fields.direct()) {
+    fields.build_fields(p, mask);
+    return;
+  }
+  FieldCollector::Cursor cursor = fields.cursor();
   while (mask != 0) {
     const char *at = p + __builtin_ctzll(mask);
     mask &= mask - 1;
-    if (fields.end_field(at)) {
+    if (fields.end_field(cursor, at)) {
+      fields.set_cursor(cursor);
       if (fields.wants_count(at)) {
         fields.reserve_exactly(count_fields(kernel, text, fields.field_begin(),
                                             fields.text_end(), fields.trim()));
       }
       fields.flush();
+      if (fields.direct()) {
+        fields.build_fields(p, mask);
+        return;
+      }
+      cursor = fields.cursor();
     }
   }
+  fields.set_cursor(cursor);
 }
 
 // Splits `src` at the delimiters `kernel` finds and appends the fields to

@@ -56,13 +56,8 @@ TESSERA_ALWAYS_INLINE std::uint64_t sse_mask16(const Kernel &kernel,
 // kSize (1 to 4) distinct delimiters, one 16-byte compare per delimiter.
 // SSE2 is part of every x86-64 processor.
 template <int kSize>
-class Sse2Compare {
+class Sse2Compare : public CompareSets<kSize> {
  public:
-  static constexpr const char *kName = kCompareNames[kSize - 1];
-  static bool fits(const DelimiterSet &set) {
-    return set.distinct_count == kSize;
-  }
-
   explicit Sse2Compare(const DelimiterSet &set) {
     for (int i = 0; i < kSize; ++i) {
       delim_[i] = _mm_set1_epi8(static_cast<char>(set.distinct[i]));
@@ -94,10 +89,9 @@ class Sse2Compare {
 
 // Any set, by the nibble tables: per 16 bytes two look-ups of the row, one
 // of the bit, a test and a move of the mask, whatever the size of the set.
-class Ssse3Nibble {
+class Ssse3Nibble : public AnySet {
  public:
   static constexpr const char *kName = "nibble";
-  static bool fits(const DelimiterSet & /*set*/) { return true; }
 
   TESSERA_SSSE3 explicit Ssse3Nibble(const DelimiterSet &set)
       : Ssse3Nibble(NibbleTables(set)) {}

@@ -16,10 +16,12 @@ long counted = 0;
 long fail_at = 0;
 bool recording = false;
 std::size_t largest_request = 0;
+std::size_t total_requested = 0;
 
 void *allocate(std::size_t size, std::size_t alignment) noexcept {
   ++made;
   if (recording && size > largest_request) largest_request = size;
+  if (recording) total_requested += size;
   if (armed && ++counted == fail_at) return nullptr;
   if (size == 0) size = 1;
   void *p = nullptr;
@@ -65,10 +67,12 @@ long AllocationPlan::count() const { return counted; }
 
 RequestSizes::RequestSizes() {
   largest_request = 0;
+  total_requested = 0;
   recording = true;
 }
 RequestSizes::~RequestSizes() { recording = false; }
 std::size_t RequestSizes::largest() const { return largest_request; }
+std::size_t RequestSizes::total() const { return total_requested; }
 
 }  // namespace tessera_test
 

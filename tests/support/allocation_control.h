@@ -36,7 +36,7 @@ class AllocationPlan {
 };
 
 // While a RequestSizes lives, of the sizes passed to the global operator new
-// the largest is recorded. One at a time, on one thread.
+// the largest and their sum are recorded. One at a time, on one thread.
 class RequestSizes {
  public:
   RequestSizes();
@@ -46,6 +46,8 @@ class RequestSizes {
 
   // The largest size requested since the record was made (0 if none).
   std::size_t largest() const;
+  // The sum of the sizes requested since the record was made.
+  std::size_t total() const;
 };
 
 }  // namespace tessera_test

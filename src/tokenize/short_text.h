@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: MIT
+// Copyright 2026 The tessera Authors.
+//
+// Texts of fewer than 64 bytes at sets of up to 16 bytes, split without
+// building the delimiter set's forms: a word or a line pays for one compare
+// per byte of the set and per 16 bytes of text, a count of the fields from
+// the mask, one exactly sized allocation of the vector and the strings
+// built in place.
+//
+// The text is read with loads that stay within it: 16-byte loads at 0, 16,
+// 32 and ending at its last byte, which overlap where the length is not a
+// multiple of 16, and for fewer than 16 bytes two overlapping loads of 8, 4
+// or 2 bytes. The set's bytes are compared directly, repeats included, so
+// nothing is built from it.
+//
+// Contract: for texts of 1 to kShortText - 1 bytes and sets of 1 to
+// kShortSet bytes, short_text_mask marks exactly the delimiters, and
+// whole_short_text (no delimiter) and split_short_text (some) give the same
+// fields as every scan into the empty `out`, whose capacity is then exactly
+// its size. Baseline x86-64
+// only (SSE2): other processors take the scans.
+
+#ifndef TESSERA_SRC_TOKENIZE_SHORT_TEXT_H_
+#define TESSERA_SRC_TOKENIZE_SHORT_TEXT_H_
+
+#if defined(__x86_64__)
+
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/attributes.h"
+#include "tokenize/bits.h"
+#include "tokenize/in_place.h"
+
+namespace {
+
+constexpr std::size_t kShortText = 64;
+constexpr std::size_t kShortSet = 16;
+
+// Whether a text of `size` bytes at a set written in `tok_size` bytes takes
+// this path rather than the scans.
+constexpr bool takes_short_text(std::size_t size, std::size_t tok_size) {
+  return size < kShortText && tok_size <= kShortSet;
+}
+
+template <class T>
+TESSERA_ALWAYS_INLINE T load_bytes(const char *p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The set's bytes gathered into the low lanes of one register with loads
+// that stay within it: for 8 to 16 bytes the first and last 8, for 4 to 7
+// the first and last 4, for 1 to 3 the first, middle and last byte.
+TESSERA_ALWAYS_INLINE __m128i set_lanes(const char *set, std::size_t size) {
+  if (size >= 8) {
+    return _mm_set_epi64x(
+        static_cast<long long>(load_bytes<std::uint64_t>(set + size - 8)),
+        static_cast<long long>(load_bytes<std::uint64_t>(set)));
+  }
+  if (size >= 4) {
+    return _mm_cvtsi64_si128(static_cast<long long>(
+        load_bytes<std::uint32_t>(set) |
+        std::uint64_t{load_bytes<std::uint32_t>(set + size - 4)} << 32U));
+  }
+  return _mm_cvtsi32_si128(static_cast<int>(
+      static_cast<unsigned char>(set[0]) |
+      static_cast<unsigned>(static_cast<unsigned char>(set[size / 2])) << 8U |
+      static_cast<unsigned>(static_cast<unsigned char>(set[size - 1])) << 16U));
+}
+
+// The lane of set_lanes that holds byte i of a set of kSize bytes.
+constexpr int set_lane(int size, int i) {
+  if (size >= 8) return i < 8 ? i : i + 16 - size;
+  if (size >= 4) return i < 4 ? i : i + 8 - size;
+  return i == 0 ? 0 : i == size / 2 ? 1 : 2;
+}
+
+// Lane kLane of `lanes` in every lane: three shuffles with constant
+// operands, where the baseline has no byte broadcast.
+template <int kLane>
+TESSERA_ALWAYS_INLINE __m128i broadcast_lane(__m128i lanes) {
+  const __m128i pairs = kLane < 8 ? _mm_unpacklo_epi8(lanes, lanes)
+                                  : _mm_unpackhi_epi8(lanes, lanes);
+  const __m128i quads = kLane % 8 < 4 ? _mm_unpacklo_epi16(pairs, pairs)
+                                      : _mm_unpackhi_epi16(pairs, pairs);
+  return _mm_shuffle_epi32(quads, (kLane % 4) * 0x55);
+}
+
+// Calls mark(d) with each of the kSize set bytes held by `lanes` broadcast
+// to every lane of d.
+template <int kSize, class Mark, int... kByte>
+TESSERA_ALWAYS_INLINE void each_set_byte(__m128i lanes, Mark &mark,
+                                         std::integer_sequence<int, kByte...>) {
+  (mark(broadcast_lane<set_lane(kSize, kByte)>(lanes)), ...);
+}
+
+// Calls mark(d) with each byte of the set of `size` (kSize to kShortSet)
+// bytes at `set` broadcast to every lane of d: the code for each size is
+// written out, so that each broadcast takes constant operands.
+template <class Mark, int kSize = 1>
+TESSERA_ALWAYS_INLINE void for_each_set_byte(const char *set, std::size_t size,
+                                             Mark &mark) {
+  if constexpr (kSize < static_cast<int>(kShortSet)) {
+    if (size != kSize) {
+      for_each_set_byte<Mark, kSize + 1>(set, size, mark);
+      return;
+    }
+  }
+  each_set_byte<kSize>(set_lanes(set, size), mark,
+                       std::make_integer_sequence<int, kSize>());
+}
+
+// Bit i set where p[i] (i < n) is one of the `set_size` bytes at `set`, for
+// a text of n < 16 bytes: its bytes gathered into one register by two
+// overlapping loads, the lanes' bits then moved to their places.
+TESSERA_ALWAYS_INLINE std::uint64_t tiny_mask(const char *p, std::size_t n,
+                                              const char *set,
+                                              std::size_t set_size) {
+  std::uint64_t lanes;  // the text's bytes, some of them twice
+  unsigned low_lanes;   // how many lanes hold p[0..]
+  if (n >= 8) {
+    lanes = 0;  // both halves are loaded below
+    low_lanes = 8;
+  } else if (n >= 4) {
+    lanes = load_bytes<std::uint32_t>(p) |
+            std::uint64_t{load_bytes<std::uint32_t>(p + n - 4)} << 32U;
+    low_lanes = 4;
+  } else {
+    lanes = static_cast<unsigned char>(p[0]) |
+            static_cast<unsigned>(static_cast<unsigned char>(p[n / 2])) << 8U |
+            static_cast<unsigned>(static_cast<unsigned char>(p[n - 1])) << 16U;
+    low_lanes = 0;
+  }
+  const __m128i block =
+      n >= 8 ? _mm_set_epi64x(
+                   static_cast<long long>(load_bytes<std::uint64_t>(p + n - 8)),
+                   static_cast<long long>(load_bytes<std::uint64_t>(p)))
+             : _mm_cvtsi64_si128(static_cast<long long>(lanes));
+  __m128i hits = _mm_setzero_si128();
+  auto mark = [&](__m128i delimiter) __attribute__((always_inline)) {
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, delimiter));
+  };
+  for_each_set_byte(set, set_size, mark);
+  const auto m = static_cast<unsigned>(_mm_movemask_epi8(hits));
+  if (low_lanes == 8) {
+    return (m & 0xFFU) | std::uint64_t{m >> 8U} << (n - 8);
+  }
+  if (low_lanes == 4) {
+    return (m & 0xFU) | std::uint64_t{(m >> 4U) & 0xFU} << (n - 4);
+  }
+  return (m & 1U) | std::uint64_t{(m >> 1U) & 1U} << (n / 2) |
+         std::uint64_t{(m >> 2U) & 1U} << (n - 1);
+}
+
+// As tiny_mask, for 16 <= n < 64: four 16-byte loads, the later ones moved
+// back so that they end within the text.
+TESSERA_ALWAYS_INLINE std::uint64_t short_mask(const char *p, std::size_t n,
+                                               const char *set,
+                                               std::size_t set_size) {
+  const std::size_t last = n - 16;
+  const std::size_t at1 = last < 16 ? last : 16;
+  const std::size_t at2 = last < 32 ? last : 32;
+  const auto load = [p](std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+  };
+  const __m128i b0 = load(0);
+  const __m128i b1 = load(at1);
+  const __m128i b2 = load(at2);
+  const __m128i b3 = load(last);
+  __m128i h0 = _mm_setzero_si128();
+  __m128i h1 = h0;
+  __m128i h2 = h0;
+  __m128i h3 = h0;
+  auto mark = [&](__m128i delimiter) __attribute__((always_inline)) {
+    h0 = _mm_or_si128(h0, _mm_cmpeq_epi8(b0, delimiter));
+    h1 = _mm_or_si128(h1, _mm_cmpeq_epi8(b1, delimiter));
+    h2 = _mm_or_si128(h2, _mm_cmpeq_epi8(b2, delimiter));
+    h3 = _mm_or_si128(h3, _mm_cmpeq_epi8(b3, delimiter));
+  };
+  for_each_set_byte(set, set_size, mark);
+  const auto bits = [](__m128i h) {
+    return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(h))};
+  };
+  return bits(h0) | bits(h1) << at1 | bits(h2) << at2 | bits(h3) << last;
+}
+
+// Bit i set where src[i] is a byte of `tok`, for a text of 1 to
+// kShortText - 1 bytes and a set of 1 to kShortSet bytes; only the text's
+// own bytes are read.
+TESSERA_ALWAYS_INLINE std::uint64_t short_text_mask(const char *p,
+                                                    std::size_t n,
+                                                    const char *set,
+                                                    std::size_t set_size) {
+  return n < 16 ? tiny_mask(p, n, set, set_size)
+                : short_mask(p, n, set, set_size);
+}
+TESSERA_ALWAYS_INLINE std::uint64_t short_text_mask(const std::string &src,
+                                                    const std::string &tok) {
+  return short_text_mask(src.data(), src.size(), tok.data(), tok.size());
+}
+
+// The result of a short text without a delimiter, into the empty `out`: the
+// commonest call, a word, takes one allocation and a few stores.
+TESSERA_ALWAYS_INLINE void whole_short_text(const std::string &src,
+                                            std::vector<std::string> &out) {
+  allocate_exactly(out, 1);
+  InPlaceStrings strings(out);
+  if (src.size() <= kLocalCapacity) {
+    strings.add_short_near_end(src.data(), src.size());
+  } else {
+    strings.add_long(src.data(), src.size());
+  }
+  strings.commit();
+}
+
+// Splits `src` (1 to kShortText - 1 bytes), whose delimiters are the bits of
+// the non-zero `mask`, into the empty `out`: the fields counted from the
+// mask, the vector allocated once for them, each string built in place.
+__attribute__((noinline)) inline void split_short_text(
+    const std::string &src, std::uint64_t mask, bool trim,
+    const std::string &null_subst, std::vector<std::string> &out) {
+  const char *const p = src.data();
+  const std::size_t n = src.size();
+  const char *const end = p + n;
+  const std::uint64_t valid = (std::uint64_t{1} << n) - 1;
+  const std::uint64_t starts = ~mask & valid & (mask << 1U | 1U);
+  const unsigned fields = trim ? popcount64(starts) : popcount64(mask) + 1;
+  if (fields == 0) return;
+  allocate_exactly(out, fields);
+  InPlaceStrings strings(out);
+  const auto add = [&](const char *begin, std::size_t size)
+      __attribute__((always_inline)) {
+    if (size == 0) {
+      if (trim) return;
+      const std::size_t subst = null_subst.size();
+      if (subst <= kLocalCapacity) {
+        strings.add_short_near_end(null_subst.data(), subst);
+      } else {
+        strings.add_long(null_subst.data(), subst);
+      }
+    } else if (size <= kLocalCapacity) {
+      if (end - begin >= 15) {
+        strings.add_short(begin, size);
+      } else {
+        strings.add_short_near_end(begin, size);
+      }
+    } else {
+      strings.add_long(begin, size);
+    }
+  };
+  const char *begin = p;
+  for (std::uint64_t rest = mask; rest != 0; rest &= rest - 1) {
+    const char *const at = p + __builtin_ctzll(rest);
+    add(begin, static_cast<std::size_t>(at - begin));
+    begin = at + 1;
+  }
+  add(begin, static_cast<std::size_t>(end - begin));
+  strings.commit();
+}
+
+}  // namespace
+
+#endif  // defined(__x86_64__)
+
+#endif  // TESSERA_SRC_TOKENIZE_SHORT_TEXT_H_
