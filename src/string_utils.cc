@@ -69,8 +69,8 @@ TESSERA_EXPORT std::vector<std::string> tokenize(const std::string &src,
   // A word or a line is split by direct compares, without the set's forms
   // that the scans of longer texts read.
   if (takes_short_text(src.size(), tok.size())) {
-    const std::uint64_t mask = short_text_mask(src, tok);
-    if (mask == 0) {
+    const ShortMask mask = short_text_mask(src, tok);
+    if ((mask.low | mask.high) == 0) {
       whole_short_text(src, result);
     } else {
       split_short_text(src, mask, trim, null_subst, result);

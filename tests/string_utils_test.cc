@@ -160,7 +160,7 @@ TEST(TokenizeShortText, MarksExactlyTheDelimitersAndSplitsAsTheModel) {
   std::mt19937 rng(64);
   const std::string substitutes[] = {"", "S",
                                      "a substitute longer than fifteen bytes"};
-  for (int round = 0; round < 4000; ++round) {
+  for (int round = 0; round < 8000; ++round) {
     const std::size_t n = 1 + round % (kShortText - 1);
     const std::size_t set_size = 1 + rng() % kShortSet;
     std::string tok;
@@ -175,17 +175,22 @@ TEST(TokenizeShortText, MarksExactlyTheDelimitersAndSplitsAsTheModel) {
       c = rng() % 4 < share ? tok[rng() % tok.size()]
                             : static_cast<char>(rng());
     }
-    std::uint64_t want = 0;
+    std::uint64_t want[2] = {0, 0};  // NOLINT(modernize-avoid-c-arrays)
     for (std::size_t i = 0; i < n; ++i) {
-      if (tok.find(src[i]) != std::string::npos) want |= std::uint64_t{1} << i;
+      if (tok.find(src[i]) != std::string::npos) {
+        want[i / 64] |= std::uint64_t{1} << (i % 64);
+      }
     }
     const std::vector<unsigned char> bytes(src.begin(), src.end());
-    const char *at_end = page.put_at_end(bytes);
-    ASSERT_EQ(short_text_mask(at_end, n, tok.data(), tok.size()), want)
-        << "round " << round << " at the end of a page";
+    const ShortMask at_end =
+        short_text_mask(page.put_at_end(bytes), n, tok.data(), tok.size());
+    ASSERT_EQ(at_end.low, want[0]) << "round " << round << " at a page's end";
+    ASSERT_EQ(at_end.high, want[1]) << "round " << round << " at a page's end";
     std::memcpy(page.begin(), src.data(), n);
-    ASSERT_EQ(short_text_mask(page.begin(), n, tok.data(), tok.size()), want)
-        << "round " << round << " at the start of a page";
+    const ShortMask at_start =
+        short_text_mask(page.begin(), n, tok.data(), tok.size());
+    ASSERT_EQ(at_start.low, want[0]) << "round " << round << " at its start";
+    ASSERT_EQ(at_start.high, want[1]) << "round " << round << " at its start";
     const bool trim = round % 2 == 0;
     const std::string &subst = substitutes[round % 3];
     const Fields got = tokenize(src, tok, trim, subst);

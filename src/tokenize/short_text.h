@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
-// Texts of fewer than 64 bytes at sets of up to 16 bytes, split without
+// Texts of fewer than 128 bytes at sets of up to 16 bytes, split without
 // building the delimiter set's forms: a word or a line pays for one compare
 // per byte of the set and per 16 bytes of text, a count of the fields from
 // the mask, one exactly sized allocation of the vector and the strings
@@ -9,16 +9,16 @@
 //
 // The text is read with loads that stay within it: 16-byte loads at 0, 16,
 // 32 and ending at its last byte, which overlap where the length is not a
-// multiple of 16, and for fewer than 16 bytes two overlapping loads of 8, 4
-// or 2 bytes. The set's bytes are compared directly, repeats included, so
-// nothing is built from it.
+// multiple of 16 (from 64 bytes on, the first 64 and the last 64), and for
+// fewer than 16 bytes two overlapping loads of 8 or 4 bytes or the first,
+// middle and last byte. The set's bytes are compared directly, repeats
+// included, so nothing is built from it.
 //
 // Contract: for texts of 1 to kShortText - 1 bytes and sets of 1 to
 // kShortSet bytes, short_text_mask marks exactly the delimiters, and
 // whole_short_text (no delimiter) and split_short_text (some) give the same
 // fields as every scan into the empty `out`, whose capacity is then exactly
-// its size. Baseline x86-64
-// only (SSE2): other processors take the scans.
+// its size. Baseline x86-64 only (SSE2): other processors take the scans.
 
 #ifndef TESSERA_SRC_TOKENIZE_SHORT_TEXT_H_
 #define TESSERA_SRC_TOKENIZE_SHORT_TEXT_H_
@@ -40,7 +40,7 @@
 
 namespace {
 
-constexpr std::size_t kShortText = 64;
+constexpr std::size_t kShortText = 128;
 constexpr std::size_t kShortSet = 16;
 
 // Whether a text of `size` bytes at a set written in `tok_size` bytes takes
@@ -160,7 +160,7 @@ TESSERA_ALWAYS_INLINE std::uint64_t tiny_mask(const char *p, std::size_t n,
          std::uint64_t{(m >> 2U) & 1U} << (n - 1);
 }
 
-// As tiny_mask, for 16 <= n < 64: four 16-byte loads, the later ones moved
+// As tiny_mask, for 16 <= n <= 64: four 16-byte loads, the later ones moved
 // back so that they end within the text.
 TESSERA_ALWAYS_INLINE std::uint64_t short_mask(const char *p, std::size_t n,
                                                const char *set,
@@ -192,18 +192,27 @@ TESSERA_ALWAYS_INLINE std::uint64_t short_mask(const char *p, std::size_t n,
   return bits(h0) | bits(h1) << at1 | bits(h2) << at2 | bits(h3) << last;
 }
 
-// Bit i set where src[i] is a byte of `tok`, for a text of 1 to
-// kShortText - 1 bytes and a set of 1 to kShortSet bytes; only the text's
-// own bytes are read.
-TESSERA_ALWAYS_INLINE std::uint64_t short_text_mask(const char *p,
-                                                    std::size_t n,
-                                                    const char *set,
-                                                    std::size_t set_size) {
-  return n < 16 ? tiny_mask(p, n, set, set_size)
-                : short_mask(p, n, set, set_size);
+// The delimiters of a short text: bit i of `low` for byte i < 64, bit i of
+// `high` for byte 64 + i.
+struct ShortMask {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+
+// The marks of a short text of 1 to kShortText - 1 bytes at a set of 1 to
+// kShortSet bytes; only the text's own bytes are read. From 64 bytes on, the
+// first 64 and the last 64 are classified, the latter moved into place.
+TESSERA_ALWAYS_INLINE ShortMask short_text_mask(const char *p, std::size_t n,
+                                                const char *set,
+                                                std::size_t set_size) {
+  if (n < 16) return {tiny_mask(p, n, set, set_size), 0};
+  if (n < 64) return {short_mask(p, n, set, set_size), 0};
+  const std::uint64_t last = short_mask(p + n - 64, 64, set, set_size);
+  // Bit j of `last` is byte n - 64 + j, in `high` when j >= 128 - n.
+  return {short_mask(p, 64, set, set_size), (last >> 1U) >> (127 - n)};
 }
-TESSERA_ALWAYS_INLINE std::uint64_t short_text_mask(const std::string &src,
-                                                    const std::string &tok) {
+TESSERA_ALWAYS_INLINE ShortMask short_text_mask(const std::string &src,
+                                                const std::string &tok) {
   return short_text_mask(src.data(), src.size(), tok.data(), tok.size());
 }
 
@@ -225,14 +234,24 @@ TESSERA_ALWAYS_INLINE void whole_short_text(const std::string &src,
 // the non-zero `mask`, into the empty `out`: the fields counted from the
 // mask, the vector allocated once for them, each string built in place.
 __attribute__((noinline)) inline void split_short_text(
-    const std::string &src, std::uint64_t mask, bool trim,
+    const std::string &src, ShortMask mask, bool trim,
     const std::string &null_subst, std::vector<std::string> &out) {
   const char *const p = src.data();
   const std::size_t n = src.size();
   const char *const end = p + n;
-  const std::uint64_t valid = (std::uint64_t{1} << n) - 1;
-  const std::uint64_t starts = ~mask & valid & (mask << 1U | 1U);
-  const unsigned fields = trim ? popcount64(starts) : popcount64(mask) + 1;
+  std::size_t fields;
+  if (trim) {
+    // The bytes that start a field: not delimiters, after one or first.
+    const std::uint64_t low_valid =
+        n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    const std::uint64_t high_valid =
+        n > 64 ? (std::uint64_t{1} << (n - 64)) - 1 : 0;
+    fields = popcount64(~mask.low & low_valid & (mask.low << 1U | 1U)) +
+             popcount64(~mask.high & high_valid &
+                        (mask.high << 1U | mask.low >> 63U));
+  } else {
+    fields = popcount64(mask.low) + popcount64(mask.high) + 1;
+  }
   if (fields == 0) return;
   allocate_exactly(out, fields);
   InPlaceStrings strings(out);
@@ -257,11 +276,16 @@ __attribute__((noinline)) inline void split_short_text(
     }
   };
   const char *begin = p;
-  for (std::uint64_t rest = mask; rest != 0; rest &= rest - 1) {
-    const char *const at = p + __builtin_ctzll(rest);
-    add(begin, static_cast<std::size_t>(at - begin));
-    begin = at + 1;
-  }
+  const auto add_fields_of = [&](const char *base, std::uint64_t bits)
+      __attribute__((always_inline)) {
+    for (; bits != 0; bits &= bits - 1) {
+      const char *const at = base + __builtin_ctzll(bits);
+      add(begin, static_cast<std::size_t>(at - begin));
+      begin = at + 1;
+    }
+  };
+  add_fields_of(p, mask.low);
+  if (mask.high != 0) add_fields_of(p + 64, mask.high);
   add(begin, static_cast<std::size_t>(end - begin));
   strings.commit();
 }
