@@ -239,33 +239,24 @@ __attribute__((noinline)) inline void split_short_text(
   const char *const p = src.data();
   const std::size_t n = src.size();
   const char *const end = p + n;
-  std::size_t fields;
-  if (trim) {
-    // The bytes that start a field: not delimiters, after one or first.
-    const std::uint64_t low_valid =
-        n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-    const std::uint64_t high_valid =
-        n > 64 ? (std::uint64_t{1} << (n - 64)) - 1 : 0;
-    fields = popcount64(~mask.low & low_valid & (mask.low << 1U | 1U)) +
-             popcount64(~mask.high & high_valid &
-                        (mask.high << 1U | mask.low >> 63U));
-  } else {
-    fields = popcount64(mask.low) + popcount64(mask.high) + 1;
-  }
+  // With `trim`, the bytes that start a field: not delimiters, after one or
+  // first.
+  const std::uint64_t low_valid =
+      n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  const std::uint64_t high_valid =
+      n > 64 ? (std::uint64_t{1} << (n - 64)) - 1 : 0;
+  const ShortMask starts = {
+      ~mask.low & low_valid & (mask.low << 1U | 1U),
+      ~mask.high & high_valid & (mask.high << 1U | mask.low >> 63U)};
+  const std::size_t fields =
+      trim ? popcount64(starts.low) + popcount64(starts.high)
+           : popcount64(mask.low) + popcount64(mask.high) + 1;
   if (fields == 0) return;
   allocate_exactly(out, fields);
   InPlaceStrings strings(out);
-  const auto add = [&](const char *begin, std::size_t size)
+  const auto add_non_empty = [&](const char *begin, std::size_t size)
       __attribute__((always_inline)) {
-    if (size == 0) {
-      if (trim) return;
-      const std::size_t subst = null_subst.size();
-      if (subst <= kLocalCapacity) {
-        strings.add_short_near_end(null_subst.data(), subst);
-      } else {
-        strings.add_long(null_subst.data(), subst);
-      }
-    } else if (size <= kLocalCapacity) {
+    if (size <= kLocalCapacity) {
       if (end - begin >= 15) {
         strings.add_short(begin, size);
       } else {
@@ -273,6 +264,43 @@ __attribute__((noinline)) inline void split_short_text(
       }
     } else {
       strings.add_long(begin, size);
+    }
+  };
+  if (trim) {
+    // From each start to the next delimiter: no empty field is met, and so
+    // no branch on one, whose pattern (indents, runs of spaces) is the
+    // text's.
+    const auto add_fields_from = [&](std::size_t base, std::uint64_t bits)
+        __attribute__((always_inline)) {
+      for (; bits != 0; bits &= bits - 1) {
+        const std::size_t at = base + __builtin_ctzll(bits);
+        std::size_t next = n;
+        if (at < 64 && (mask.low >> at) != 0) {
+          next = at + __builtin_ctzll(mask.low >> at);
+        } else if (mask.high >> (at < 64 ? 0 : at - 64) != 0) {
+          const std::uint64_t high =
+              at < 64 ? mask.high : mask.high >> (at - 64);
+          next = (at < 64 ? 64 : at) + __builtin_ctzll(high);
+        }
+        add_non_empty(p + at, next - at);
+      }
+    };
+    add_fields_from(0, starts.low);
+    if (starts.high != 0) add_fields_from(64, starts.high);
+    strings.commit();
+    return;
+  }
+  const auto add = [&](const char *begin, std::size_t size)
+      __attribute__((always_inline)) {
+    if (size != 0) {
+      add_non_empty(begin, size);
+      return;
+    }
+    const std::size_t subst = null_subst.size();
+    if (subst <= kLocalCapacity) {
+      strings.add_short_near_end(null_subst.data(), subst);
+    } else {
+      strings.add_long(null_subst.data(), subst);
     }
   };
   const char *begin = p;
