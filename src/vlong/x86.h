@@ -23,13 +23,21 @@ namespace tessera::vlong {
 #define TESSERA_VLONG_FAST_TARGET \
   __attribute__((target("lzcnt,bmi,bmi2,movbe")))
 
-// write_kernel's algorithm, store for store, in the instructions of this
-// set: written out because the compiler's version of it keeps more values
-// than there are free registers and saves some on the stack, a store and a
-// load each on every call, and puts the rare paths in the way of the common
-// one. Each compare serves two choices: the one that tells a one-byte value
-// also places the two-byte store, and one compare with 4 places both
-// four-byte stores.
+// write_kernel's algorithm in the instructions of this set: written out
+// because the compiler's version of it keeps more values than there are
+// free registers and saves some on the stack, a store and a load each on
+// every call, and puts the rare paths in the way of the common one. The
+// compare that tells a one-byte value also places the two-byte store, and
+// one compare with 4 places the four-byte store that ends at the size. One
+// step differs: the store of four bytes at offset 1, which an encoding of
+// one to five bytes sends to the scratch area, is jumped over for it. Such
+// encodings are the common ones (all but a few file sizes, and nineteen in
+// twenty values of the generated mix), so the jump is mostly predicted; it
+// takes nothing from the chain through the cursor, which the size does not
+// feed, and it saves a store and the four instructions that shift and place
+// it, which on file sizes cost more than its mispredictions. A jump over
+// both four-byte stores for encodings of three bytes at most won as much on
+// file sizes, but mispredicted on one value in five of the mix.
 TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
     char **dest, int *left, long i) noexcept {
   alignas(16) std::array<char, 16> scratch;
@@ -63,14 +71,16 @@ TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
       "jl 3f\n\t"
       "movbe %w[payload], -2(%[two],%[size])\n\t"
       "lea 3+%[scratch], %[t]\n\t"
-      "lea 8+%[scratch], %[u]\n\t"
       "cmp $4, %k[size]\n\t"
       "cmovae %[p], %[t]\n\t"
-      "cmova %[p], %[u]\n\t"
       "movbe %k[payload], -4(%[t],%[size])\n\t"
+      "cmp $5, %k[size]\n\t"
+      "jbe 6f\n\t"
+      // Six bytes or more: four more at offset 1.
       "lea -40(,%[size],8), %[two]\n\t"
       "shrx %[two], %[payload], %[two]\n\t"
-      "movbe %k[two], 1(%[u])\n\t"
+      "movbe %k[two], 1(%[p])\n"
+      "6:\n\t"
       "mov %b[header], (%[p])\n\t"
       "add %[size], %[p]\n\t"
       "mov %[p], (%[dest])\n\t"
