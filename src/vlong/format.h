@@ -7,7 +7,8 @@
 // either one of them compiled for a processor or, on x86-64, the same steps
 // written out in that processor's instructions (x86.h). Both take the size
 // and the value from arithmetic and conditional moves rather than jumps on
-// the size, which a stream of mixed sizes would mispredict.
+// the size, which a stream of mixed sizes would mispredict (the x86 writer
+// jumps over one store, where x86.h says why).
 
 #ifndef TESSERA_SRC_VLONG_FORMAT_H_
 #define TESSERA_SRC_VLONG_FORMAT_H_

@@ -23,13 +23,21 @@ namespace tessera::vlong {
 #define TESSERA_VLONG_FAST_TARGET \
   __attribute__((target("lzcnt,bmi,bmi2,movbe")))
 
-// write_kernel's algorithm, store for store, in the instructions of this
-// set: written out because the compiler's version of it keeps more values
-// than there are free registers and saves some on the stack, a store and a
-// load each on every call, and puts the rare paths in the way of the common
-// one. Each compare serves two choices: the one that tells a one-byte value
-// also places the two-byte store, and one compare with 4 places both
-// four-byte stores.
+// write_kernel's algorithm in the instructions of this set: written out
+// because the compiler's version of it keeps more values than there are
+// free registers and saves some on the stack, a store and a load each on
+// every call, and puts the rare paths in the way of the common one. The
+// compare that tells a one-byte value also places the two-byte store, and
+// one compare with 4 places the four-byte store that ends at the size. One
+// step differs: the store of four bytes at offset 1, which an encoding of
+// one to five bytes sends to the scratch area, is jumped over for it. Such
+// encodings are the common ones (all but a few file sizes, and nineteen in
+// twenty values of the generated mix), so the jump is mostly predicted; it
+// takes nothing from the chain through the cursor, which the size does not
+// feed, and it saves a store and the four instructions that shift and place
+// it, which on file sizes cost more than its mispredictions. A jump over
+// both four-byte stores for encodings of three bytes at most won as much on
+// file sizes, but mispredicted on one value in five of the mix.
 TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
     char **dest, int *left, long i) noexcept {
   alignas(16) std::array<char, 16> scratch;
@@ -63,14 +71,16 @@ TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
       "jl 3f\n\t"
       "movbe %w[payload], -2(%[two],%[size])\n\t"
       "lea 3+%[scratch], %[t]\n\t"
-      "lea 8+%[scratch], %[u]\n\t"
       "cmp $4, %k[size]\n\t"
       "cmovae %[p], %[t]\n\t"
-      "cmova %[p], %[u]\n\t"
       "movbe %k[payload], -4(%[t],%[size])\n\t"
+      "cmp $5, %k[size]\n\t"
+      "jbe 6f\n\t"
+      // Six bytes or more: four more at offset 1.
       "lea -40(,%[size],8), %[two]\n\t"
       "shrx %[two], %[payload], %[two]\n\t"
-      "movbe %k[two], 1(%[u])\n\t"
+      "movbe %k[two], 1(%[p])\n"
+      "6:\n\t"
       "mov %b[header], (%[p])\n\t"
       "add %[size], %[p]\n\t"
       "mov %[p], (%[dest])\n\t"
@@ -97,48 +107,56 @@ TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
 }
 // read_kernel in the instructions of this set, for the same reason as
 // write_fast; ANDN (BMI1) takes the header's low bits in one step. The
-// payload is shifted and complemented whatever the header; for a one-byte
-// value that result is not used.
+// next place is found and stored first, in three one-cycle steps after the
+// header byte arrives (ANDN, an add, a conditional move): the next call's
+// header is loaded from it, so those steps are the head of the chain that
+// runs through a stream, and whatever else a call does runs beside it. A
+// jump on the size would take them off the chain when predicted, but on
+// file sizes, which mostly repeat their size, it mispredicted often enough
+// to lose, and on a random mix of sizes it lost by half. The payload is
+// shifted and complemented whatever the header; for a one-byte value that
+// result is not used.
 TESSERA_VLONG_FAST_TARGET inline int read_fast(char **src, int *left,
                                                long *i) noexcept {
   char *const p = *src;
-  int avail = *left;
-  if (__builtin_expect(avail < kMaxSize, 0)) return read_near_end(src, left, i);
+  const int count = *left;
+  if (__builtin_expect(count < kMaxSize, 0)) return read_near_end(src, left, i);
+  // Not negative here, so its 64 bits are those of the count.
+  const long avail = count;
   long first;
   long raw;
-  long more;
   long next;
   long t;
-  long offset;
   __asm__ volatile(
       "movsbq (%[p]), %[first]\n\t"
       "movbe 1(%[p]), %[raw]\n\t"
-      "mov $7, %k[more]\n\t"
-      "andn %k[more], %k[first], %k[more]\n\t"  // payload size less one
-      "lea 2(%[p],%[more]), %[next]\n\t"        // past a multi-byte value
-      "lea 1(%[p]), %[t]\n\t"                   // past a one-byte value
-      "lea 112(%[first]), %[offset]\n\t"
-      "cmp $239, %[offset]\n\t"  // above 239 for a multi-byte header
-      "cmovbe %[t], %[next]\n\t"
+      "mov $7, %k[t]\n\t"
+      "andn %k[t], %k[first], %k[t]\n\t"  // payload size less one
+      // Past a multi-byte value. Not one LEA of three terms, which takes a
+      // cycle more than an add on some processors: p + 2 is ready before
+      // the header, and only the add waits for it.
+      "lea 2(%[p]), %[next]\n\t"
+      "add %[t], %[next]\n\t"
+      "lea 1(%[p]), %[t]\n\t"    // past a one-byte value
+      "cmp $-112, %[first]\n\t"  // below -112 for a multi-byte header
+      "cmovge %[t], %[next]\n\t"
       "mov %[next], (%[src])\n\t"
-      "lea 8(,%[more],8), %[t]\n\t"
-      "neg %[t]\n\t"  // 64 - 8 * (more + 1), taken mod 64
+      "lea (%[p],%[avail]), %[t]\n\t"
+      "sub %[next], %[t]\n\t"  // the count less the size
+      "mov %k[t], (%[left])\n\t"
+      // 56 - 8 * (payload size less one) is 8 * (header & 7), mod 64.
+      "lea (,%[first],8), %[t]\n\t"
       "shrx %[t], %[raw], %[raw]\n\t"
       "mov %[raw], %[t]\n\t"
       "not %[t]\n\t"
       "test $8, %b[first]\n\t"
       "cmovz %[t], %[raw]\n\t"  // complemented in the negative class
-      "cmp $239, %[offset]\n\t"
-      "cmova %[raw], %[first]\n\t"
-      "mov %[first], (%[i])\n\t"
-      "mov %[p], %[t]\n\t"
-      "sub %[next], %[t]\n\t"  // minus the size
-      "add %k[t], %k[avail]\n\t"
-      "mov %k[avail], (%[left])"
-      : [first] "=&r"(first), [raw] "=&r"(raw), [more] "=&r"(more),
-        [next] "=&r"(next), [t] "=&r"(t), [offset] "=&r"(offset),
-        [avail] "+&r"(avail)
-      : [p] "r"(p), [i] "r"(i), [src] "r"(src), [left] "r"(left)
+      "cmp $-112, %[first]\n\t"
+      "cmovl %[raw], %[first]\n\t"
+      "mov %[first], (%[i])"
+      : [first] "=&r"(first), [raw] "=&r"(raw), [next] "=&r"(next), [t] "=&r"(t)
+      : [p] "r"(p), [avail] "r"(avail), [i] "r"(i), [src] "r"(src),
+        [left] "r"(left)
       : "cc", "memory");
   return 0;
 }
