@@ -107,11 +107,24 @@ class FieldCollector {
     InPlaceStrings strings(*out_);
     const char *begin = field_begin_;
     const bool trim = trim_;
+    const std::size_t subst_size = null_subst_.size();
+    const bool short_empty = trim || subst_size <= kLocalCapacity;
     while (mask != 0) {
       const char *const at = p + __builtin_ctzll(mask);
       mask &= mask - 1;
-      if (at != begin || !trim) {
-        add_field(strings, begin, static_cast<std::size_t>(at - begin));
+      const auto size = static_cast<std::size_t>(at - begin);
+      if (short_empty && size <= kLocalCapacity && text_end_ - begin >= 15) {
+        // A short field, or an empty one dropped or replaced by a short
+        // substitute, without a branch on whether it is empty.
+        const bool empty = size == 0;
+        if (trim) {
+          strings.add_short_if(begin, size, !empty, spare_.data());
+        } else {
+          strings.add_short(empty ? subst_bytes_.data() : begin,
+                            empty ? subst_size : size);
+        }
+      } else if (at != begin || !trim) {
+        add_field(strings, begin, size);
       }
       begin = at + 1;
     }
@@ -227,6 +240,8 @@ class FieldCollector {
   std::array<Field, kBatch> pending_;
   // The substitute, when it is short, and zeros after it.
   std::array<char, 16> subst_bytes_ = {};
+  // Where a dropped empty field's string is built and left.
+  alignas(std::string) std::array<char, sizeof(std::string)> spare_;
 };
 
 }  // namespace
