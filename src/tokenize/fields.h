@@ -107,22 +107,13 @@ class FieldCollector {
     InPlaceStrings strings(*out_);
     const char *begin = field_begin_;
     const bool trim = trim_;
-    const std::size_t subst_size = null_subst_.size();
-    const bool short_empty = trim || subst_size <= kLocalCapacity;
     while (mask != 0) {
       const char *const at = p + __builtin_ctzll(mask);
       mask &= mask - 1;
       const auto size = static_cast<std::size_t>(at - begin);
-      if (short_empty && size <= kLocalCapacity && text_end_ - begin >= 15) {
-        // A short field, or an empty one dropped or replaced by a short
-        // substitute, without a branch on whether it is empty.
-        const bool empty = size == 0;
-        if (trim) {
-          strings.add_short_if(begin, size, !empty, spare_.data());
-        } else {
-          strings.add_short(empty ? subst_bytes_.data() : begin,
-                            empty ? subst_size : size);
-        }
+      if (trim && size <= kLocalCapacity && text_end_ - begin >= 15) {
+        // Dropped or not, without a branch on it.
+        strings.add_short_if(begin, size, size != 0, spare_.data());
       } else if (at != begin || !trim) {
         add_field(strings, begin, size);
       }
