@@ -329,7 +329,10 @@ TEST_P(TokenizePath, MatchesPlainModelOnRandomTexts) {
                                        : others[rng() % others.size()];
     }
     const bool trim = rng() % 2 == 0;
-    const std::string subst = rng() % 2 ? "" : "<empty>";
+    // Substitutes that a short string holds, and one that it does not.
+    const char *const substs[] = {"", "<empty>",
+                                  "a substitute longer than fifteen bytes"};
+    const std::string subst = substs[rng() % 3];
     ASSERT_EQ(split(src, tok, trim, subst),
               reference_tokenize(src, tok, trim, subst))
         << "round " << round << " set size " << set_size;

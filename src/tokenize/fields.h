@@ -110,8 +110,12 @@ class FieldCollector {
     while (mask != 0) {
       const char *const at = p + __builtin_ctzll(mask);
       mask &= mask - 1;
-      if (at != begin || !trim) {
-        add_field(strings, begin, static_cast<std::size_t>(at - begin));
+      const auto size = static_cast<std::size_t>(at - begin);
+      if (trim && size <= kLocalCapacity && text_end_ - begin >= 15) {
+        // Dropped or not, without a branch on it.
+        strings.add_short_if(begin, size, size != 0, spare_.data());
+      } else if (at != begin || !trim) {
+        add_field(strings, begin, size);
       }
       begin = at + 1;
     }
@@ -227,6 +231,8 @@ class FieldCollector {
   std::array<Field, kBatch> pending_;
   // The substitute, when it is short, and zeros after it.
   std::array<char, 16> subst_bytes_ = {};
+  // Where a dropped empty field's string is built and left.
+  alignas(std::string) std::array<char, sizeof(std::string)> spare_;
 };
 
 }  // namespace

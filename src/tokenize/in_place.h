@@ -189,6 +189,20 @@ class InPlaceStrings {
     finish_local(slot, n);
   }
 
+  // As add_short, the string kept only when `keep`: otherwise it is built
+  // in `spare`, room for one string outside the vector, and the vector's end
+  // stays. A text's empty fields, dropped, follow no pattern a branch could
+  // predict; this way they take none.
+  TESSERA_ALWAYS_INLINE void add_short_if(const char *from, std::size_t n,
+                                          bool keep, char *spare) {
+    char *const slot = keep ? begin_slot() : spare;
+    char block[16];  // NOLINT(modernize-avoid-c-arrays)
+    std::memcpy(block, from, 16);
+    std::memcpy(slot + kStringLocal, block, 16);
+    write_local(slot, n);
+    end_ += static_cast<std::size_t>(keep);
+  }
+
   // The same when only from[0..n-1] may be read.
   TESSERA_ALWAYS_INLINE void add_short_near_end(const char *from,
                                                 std::size_t n) {
@@ -237,11 +251,14 @@ class InPlaceStrings {
   // The pointer to the local bytes, the length and the NUL of a short
   // string whose bytes are in place.
   TESSERA_ALWAYS_INLINE void finish_local(char *slot, std::size_t n) {
+    write_local(slot, n);
+    ++end_;
+  }
+  static TESSERA_ALWAYS_INLINE void write_local(char *slot, std::size_t n) {
     char *const local = slot + kStringLocal;
     local[n] = '\0';
     std::memcpy(slot + kStringData, &local, sizeof local);
     std::memcpy(slot + kStringSize, &n, sizeof n);
-    ++end_;
   }
   TESSERA_ALWAYS_INLINE void finish_heap(char *heap, std::size_t n) {
     char *const slot = begin_slot();
