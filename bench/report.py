@@ -527,7 +527,7 @@ def replace_sections(md_path, name, section):
     for part in parts:
         # A heading's words before its first parenthesis name the section;
         # what follows (counts of the run's data) may change between runs.
-        title = part[0].split(" (")[0]
+        title = part[0].split("\n")[0].split(" (")[0]
         at = next((i for i, l in enumerate(lines)
                    if l.startswith("### ") and l.split(" (")[0] == title), None)
         if at is not None:
