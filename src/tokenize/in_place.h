@@ -118,11 +118,17 @@ TESSERA_ALWAYS_INLINE void copy_16_to_128(char *to, const char *from,
     move16(n - 64);
     move16(n - 48);
   }
-  if (n > 32) {
-    move16(16);
-    move16(n - 32);
-  }
+  // Up to 64 bytes without a branch on the length, whose class (16-32 or
+  // 33-64 bytes) follows no pattern in real fields: at 32 bytes or less the
+  // second pair of moves repeats the first. The mask is hidden from the
+  // compiler, which otherwise branches on it again.
+  std::size_t over_32 = 0 - static_cast<std::size_t>(n > 32);
+  asm("" : "+r"(over_32));
+  const std::size_t second = n - 16 + ((32 - n) & over_32);
+  const std::size_t third = (n - 32) & over_32;
   move16(0);
+  move16(second);
+  move16(third);
   move16(n - 16);
 }
 

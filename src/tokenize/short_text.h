@@ -248,9 +248,12 @@ __attribute__((noinline)) inline void split_short_text(
   const ShortMask starts = {
       ~mask.low & low_valid & (mask.low << 1U | 1U),
       ~mask.high & high_valid & (mask.high << 1U | mask.low >> 63U)};
-  const std::size_t fields =
-      trim ? popcount64(starts.low) + popcount64(starts.high)
-           : popcount64(mask.low) + popcount64(mask.high) + 1;
+  // The count of the high half only where there is one: the baseline has
+  // no popcount instruction, and its sequence is a dozen instructions.
+  std::size_t fields = trim ? popcount64(starts.low) : popcount64(mask.low) + 1;
+  if (n > 64) {
+    fields += trim ? popcount64(starts.high) : popcount64(mask.high);
+  }
   if (fields == 0) return;
   allocate_exactly(out, fields);
   InPlaceStrings strings(out);
