@@ -250,7 +250,14 @@ __attribute__((noinline)) inline void split_short_text(
       ~mask.high & high_valid & (mask.high << 1U | mask.low >> 63U)};
   // The count of the high half only where there is one: the baseline has
   // no popcount instruction, and its sequence is a dozen instructions.
-  std::size_t fields = trim ? popcount64(starts.low) : popcount64(mask.low) + 1;
+  // With `trim` a line's one kept field is the common case: a test of one
+  // bit, rather than the count on which the allocation waits.
+  std::size_t fields = 1;
+  if (!trim) {
+    fields = popcount64(mask.low) + 1;
+  } else if ((starts.low & (starts.low - 1)) != 0 || starts.low == 0) {
+    fields = popcount64(starts.low);
+  }
   if (n > 64) {
     fields += trim ? popcount64(starts.high) : popcount64(mask.high);
   }
