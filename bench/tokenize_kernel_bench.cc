@@ -35,13 +35,6 @@
 
 namespace {
 
-// The concatenation of kernel lists.
-template <class... A, class... B>
-KernelList<A..., B...> operator+(KernelList<A...> /*a*/,
-                                 KernelList<B...> /*b*/) {
-  return {};
-}
-
 // `List` without `Left`, and with `Last` in place of its last kernel.
 template <class Left, class... Kernels>
 using Without =
@@ -65,6 +58,11 @@ struct Avx2Variant {
   using Kernels = List;
   TESSERA_SPLIT_PATH(Avx2Variant, TESSERA_AVX2)
 };
+template <class List>
+struct Avx512Variant {
+  using Kernels = List;
+  TESSERA_SPLIT_PATH(Avx512Variant, TESSERA_AVX512)
+};
 template <class Path, class List>
 struct VariantOf;
 template <class List>
@@ -78,6 +76,11 @@ struct VariantOf<Ssse3Path, List> {
 template <class List>
 struct VariantOf<Avx2Path, List> {
   using type = Avx2Variant<List>;
+};
+
+template <class List>
+struct VariantOf<Avx512Path, List> {
+  using type = Avx512Variant<List>;
 };
 
 // `Path` without the kernel `Left`.
@@ -198,6 +201,14 @@ std::vector<Text> texts() {
   return out;
 }
 
+// The name of the last kernel of a list.
+template <class... Kernels>
+const char *last_name(KernelList<Kernels...> /*list*/) {
+  const char *names[] = {
+      Kernels::kName...};  // NOLINT(modernize-avoid-c-arrays)
+  return names[sizeof...(Kernels) - 1];
+}
+
 // The cases of the kernel `Left` of `Path`: the texts at the sets it takes,
 // split with the path as it is and without it.
 template <class Path, class Left>
@@ -228,6 +239,24 @@ void register_path(KernelList<Kernels...> /*list*/,
   ((--left != 0 ? register_left_out<Path, Kernels>(all) : void()), ...);
 }
 
+// The cases of the last kernel of `Path`, which takes any set: the texts at
+// the sets it takes, split with the path and with `Other`, whose kernel for
+// each set `other_name` gives.
+template <class Path, class Other>
+void register_last(const std::vector<Text> &all,
+                   const char *(*other_name)(const DelimiterSet &)) {
+  for (const Text &t : all) {
+    const char *kernel =
+        first_fit_name(typename Path::Kernels(), DelimiterSet(t.tok));
+    if (std::string(kernel) != last_name(typename Path::Kernels())) continue;
+    const std::string name = std::string("tokenize_kernel/") + Path::kName +
+                             "/" + kernel + "/" + t.name + "/" + t.set_name;
+    benchmark::RegisterBenchmark(name.c_str(), bench_kernel, t, &Path::split,
+                                 &Other::split, other_name)
+        ->UseManualTime();
+  }
+}
+
 const bool registered = [] {
   const CpuFeatures cpu = cpu_features();
   const std::vector<Text> all = texts();
@@ -235,18 +264,13 @@ const bool registered = [] {
   if (Ssse3Path::runs(cpu)) register_path<Ssse3Path>(Ssse3Path::Kernels(), all);
   if (!Avx2Path::runs(cpu)) return true;
   register_path<Avx2Path>(Avx2Path::Kernels(), all);
-  for (const Text &t : all) {
-    if (std::string(first_fit_name(Avx2Path::Kernels(), DelimiterSet(t.tok))) !=
-        Avx2Nibble::kName) {
-      continue;
-    }
-    const std::string name =
-        std::string("tokenize_kernel/avx2/nibble/") + t.name + "/" + t.set_name;
-    benchmark::RegisterBenchmark(name.c_str(), bench_kernel, t,
-                                 &Avx2Path::split, &Avx2WithSsse3Nibble::split,
-                                 [](const DelimiterSet &) { return "ssse3"; })
-        ->UseManualTime();
-  }
+  register_last<Avx2Path, Avx2WithSsse3Nibble>(
+      all, [](const DelimiterSet &) { return "ssse3"; });
+  if (!Avx512Path::runs(cpu)) return true;
+  register_path<Avx512Path>(Avx512Path::Kernels(), all);
+  register_last<Avx512Path, Avx2Path>(all, [](const DelimiterSet &set) {
+    return first_fit_name(Avx2Path::Kernels(), set);
+  });
   return true;
 }();
 

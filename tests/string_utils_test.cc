@@ -616,6 +616,7 @@ TEST(TokenizeKernel, EveryKernelClassifiesTheSetsItFits) {
   expect_kernels_classify(Sse2Path::Kernels());
   if (Ssse3Path::runs(cpu)) expect_kernels_classify(Ssse3Path::Kernels());
   if (Avx2Path::runs(cpu)) expect_kernels_classify(Avx2Path::Kernels());
+  if (Avx512Path::runs(cpu)) expect_kernels_classify(Avx512Path::Kernels());
 #elif defined(__aarch64__)
   expect_kernels_classify(NeonPath::Kernels());
 #endif
@@ -632,30 +633,36 @@ TEST(TokenizeKernel, EachPathPicksItsKernelByTheShapeOfTheSet) {
   std::string all(256, '\0');
   for (int b = 0; b < 256; ++b) all[b] = static_cast<char>(b);
   // The SSE2 and NEON lists compare up to four bytes and then take the byte
-  // table; SSSE3 compares one, two or four and takes the nibble tables.
+  // table; SSSE3 compares one, two or four and takes the nibble tables;
+  // AVX-512 takes the bitmap where AVX2 takes the nibble tables.
   struct Pick {
     std::string tok;
     const char *sse2;
     const char *ssse3;
     const char *avx2;
+    const char *avx512;
   };
   const Pick picks[] = {
-      {"\n", "compare1", "compare1", "compare1"},
-      {"  ", "compare1", "compare1", "compare1"},
-      {",;", "compare2", "compare2", "compare2"},
-      {"\t\n", "compare2", "compare2", "run"},
-      {":;<", "compare3", "nibble", "run"},
-      {",;|\t", "compare4", "compare4", "candidates_and_one"},
-      {" \t,;|:", "table", "nibble", "candidates_and_one"},
-      {"\t\n ", "compare3", "nibble", "run_and_lone_byte"},
-      {run16, "table", "nibble", "run"},
-      {run_and_lone, "table", "nibble", "run_and_lone_byte"},
-      {" \n.,;:!?()\"'", "table", "nibble", "candidates_and_one"},
-      {" \n\t.,;:!?\"'()", "table", "nibble", "nibble"},
-      {",;|\t\x80", "table", "nibble", "nibble"},
-      {",;|\xAC", "compare4", "compare4", "nibble"},
-      {",<L\\|;", "table", "nibble", "nibble"},
-      {all, "table", "nibble", "nibble"},
+      {"\n", "compare1", "compare1", "compare1", "compare1"},
+      {"  ", "compare1", "compare1", "compare1", "compare1"},
+      {",;", "compare2", "compare2", "compare2", "compare2"},
+      {"\t\n", "compare2", "compare2", "run", "run"},
+      {":;<", "compare3", "nibble", "run", "run"},
+      {",;|\t", "compare4", "compare4", "candidates_and_one",
+       "candidates_and_one"},
+      {" \t,;|:", "table", "nibble", "candidates_and_one",
+       "candidates_and_one"},
+      {"\t\n ", "compare3", "nibble", "run_and_lone_byte", "run_and_lone_byte"},
+      {run16, "table", "nibble", "run", "run"},
+      {run_and_lone, "table", "nibble", "run_and_lone_byte",
+       "run_and_lone_byte"},
+      {" \n.,;:!?()\"'", "table", "nibble", "candidates_and_one",
+       "candidates_and_one"},
+      {" \n\t.,;:!?\"'()", "table", "nibble", "nibble", "bitmap"},
+      {",;|\t\x80", "table", "nibble", "nibble", "bitmap"},
+      {",;|\xAC", "compare4", "compare4", "nibble", "bitmap"},
+      {",<L\\|;", "table", "nibble", "nibble", "bitmap"},
+      {all, "table", "nibble", "nibble", "bitmap"},
   };
   for (const Pick &pick : picks) {
     const DelimiterSet set(pick.tok);
@@ -665,6 +672,8 @@ TEST(TokenizeKernel, EachPathPicksItsKernelByTheShapeOfTheSet) {
     EXPECT_STREQ(split_path<Ssse3Path>(true).kernel(set), pick.ssse3)
         << pick.tok;
     EXPECT_STREQ(split_path<Avx2Path>(true).kernel(set), pick.avx2) << pick.tok;
+    EXPECT_STREQ(split_path<Avx512Path>(true).kernel(set), pick.avx512)
+        << pick.tok;
 #elif defined(__aarch64__)
     EXPECT_STREQ(split_path<NeonPath>(true).kernel(set), pick.sse2) << pick.tok;
 #endif

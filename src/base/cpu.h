@@ -56,6 +56,10 @@ struct CpuFeatures {
   bool lzcnt;
   // AVX2 counts only when the operating system saves the 256-bit registers.
   bool avx2;
+  bool popcnt;
+  // AVX-512 F and BW with the byte permutes (VBMI), counted only when the
+  // operating system saves the mask and 512-bit registers.
+  bool avx512_vbmi;
 };
 
 // One cpuid query. The macros of <cpuid.h> expand to the instruction
@@ -69,6 +73,7 @@ TESSERA_RESOLVER inline void cpuid(unsigned leaf, unsigned *a, unsigned *b,
 TESSERA_RESOLVER inline CpuFeatures cpu_features() {
   CpuFeatures f;
   f.ssse3 = f.movbe = f.bmi1 = f.bmi2 = f.lzcnt = f.avx2 = false;
+  f.popcnt = f.avx512_vbmi = false;
   unsigned a = 0;
   unsigned b = 0;
   unsigned c = 0;
@@ -79,18 +84,24 @@ TESSERA_RESOLVER inline CpuFeatures cpu_features() {
   cpuid(1, &a, &b, &c, &d);
   f.ssse3 = (c & bit_SSSE3) != 0;
   f.movbe = (c & bit_MOVBE) != 0;
+  f.popcnt = (c & bit_POPCNT) != 0;
   bool ymm_saved = false;
+  bool zmm_saved = false;
   if ((c & bit_OSXSAVE) != 0 && (c & bit_AVX) != 0) {
     unsigned lo = 0;
     unsigned hi = 0;
     __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
     ymm_saved = (lo & 6) == 6;  // XMM and YMM state
+    // and the mask registers, the upper halves of ZMM0-15 and ZMM16-31
+    zmm_saved = (lo & 0xE6) == 0xE6;
   }
   if (max_leaf >= 7) {
     cpuid(7, &a, &b, &c, &d);
     f.bmi1 = (b & bit_BMI) != 0;
     f.bmi2 = (b & bit_BMI2) != 0;
     f.avx2 = ymm_saved && (b & bit_AVX2) != 0;
+    f.avx512_vbmi = zmm_saved && (b & bit_AVX512F) != 0 &&
+                    (b & bit_AVX512BW) != 0 && (c & bit_AVX512VBMI) != 0;
   }
   cpuid(0x80000000, &a, &b, &c, &d);
   if (a >= 0x80000001) {

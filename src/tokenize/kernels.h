@@ -21,6 +21,7 @@
 
 #include "base/cpu.h"
 #include "tokenize/avx2.h"
+#include "tokenize/avx512.h"
 #include "tokenize/bits.h"
 #include "tokenize/delimiter_set.h"
 #include "tokenize/neon.h"
@@ -41,6 +42,13 @@ using SplitFunction = void (*)(const std::string &src, const DelimiterSet &set,
 // takes it, and the last one takes any set.
 template <class... Kernels>
 struct KernelList {};
+
+// The kernels of `a`, then those of `b`.
+template <class... A, class... B>
+KernelList<A..., B...> operator+(KernelList<A...> /*a*/,
+                                 KernelList<B...> /*b*/) {
+  return {};
+}
 
 // Splits with the first kernel of the list that fits the set, by the split
 // of that kernel alone that `Path` compiles for its instruction set.
@@ -137,23 +145,40 @@ struct Ssse3Path {
 // operations each kernel takes per 32 bytes: one compare (1); a range test
 // for a run of consecutive values (2), cheaper than two compares (3); a run
 // and a lone byte, or the candidates of the low nibbles and one more byte
-// (4); the nibble tables (8), which take any set. Each kernel but the last
-// stays for the benchmark sets it takes, by what it saves there against the
-// kernel that would take them without it (bench/results.md).
+// (4). Each stays for the benchmark sets it takes, by what it saves there
+// against the kernel that would take them without it (bench/results.md).
+using Avx2ShapedKernels = KernelList<Avx2Compare<1>, Avx2Run<0>, Avx2Compare<2>,
+                                     Avx2Run<1>, Avx2CandidatesAndOne>;
+
+// AVX2: the shaped kernels, then the nibble tables (8), which take any set.
 struct Avx2Path {
   static constexpr const char *kName = "avx2";
   TESSERA_RESOLVER static bool runs(const CpuFeatures &cpu) {
     return cpu.avx2 && cpu.bmi1;
   }
-  using Kernels = KernelList<Avx2Compare<1>, Avx2Run<0>, Avx2Compare<2>,
-                             Avx2Run<1>, Avx2CandidatesAndOne, Avx2Nibble>;
+  using Kernels = decltype(Avx2ShapedKernels() + KernelList<Avx2Nibble>());
   TESSERA_SPLIT_PATH(Avx2Path, TESSERA_AVX2)
+};
+
+// AVX-512 with the byte permutes (and AVX2, BMI1 and POPCNT, which every
+// such processor has): the AVX2 kernels for the sets they fit, then the
+// bitmap, four operations per 64 bytes, for any other. 64-byte compares
+// took one-field-per-line texts 5-10% longer than the AVX2 ones: their
+// masks come through a mask register, a slower way to a general one on the
+// path of each field's branches.
+struct Avx512Path {
+  static constexpr const char *kName = "avx512";
+  TESSERA_RESOLVER static bool runs(const CpuFeatures &cpu) {
+    return cpu.avx512_vbmi && cpu.avx2 && cpu.bmi1 && cpu.popcnt;
+  }
+  using Kernels = decltype(Avx2ShapedKernels() + KernelList<Avx512Bitmap>());
+  TESSERA_SPLIT_PATH(Avx512Path, TESSERA_AVX512)
 };
 
 // Widest first: the resolver takes the first the processor runs.
 template <class... Paths>
 struct PathList {};
-using Paths = PathList<Avx2Path, Ssse3Path, Sse2Path>;
+using Paths = PathList<Avx512Path, Avx2Path, Ssse3Path, Sse2Path>;
 
 // The entry point of the first path of the list that `cpu` runs.
 template <class Path, class... Others>
