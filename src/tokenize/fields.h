@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -104,23 +105,11 @@ class FieldCollector {
   // and read again, and the end of the strings in a register meanwhile.
   // Only once direct().
   TESSERA_ALWAYS_INLINE void build_fields(const char *p, std::uint64_t mask) {
-    InPlaceStrings strings(*out_);
-    const char *begin = field_begin_;
-    const bool trim = trim_;
-    while (mask != 0) {
-      const char *const at = p + __builtin_ctzll(mask);
-      mask &= mask - 1;
-      const auto size = static_cast<std::size_t>(at - begin);
-      if (trim && size <= kLocalCapacity && text_end_ - begin >= 15) {
-        // Dropped or not, without a branch on it.
-        strings.add_short_if(begin, size, size != 0, spare_.data());
-      } else if (at != begin || !trim) {
-        add_field(strings, begin, size);
-      }
-      begin = at + 1;
+    if (trim_) {
+      build_fields_as<true>(p, mask);
+    } else {
+      build_fields_as<false>(p, mask);
     }
-    field_begin_ = begin;
-    strings.commit();
   }
 
   // Whether the rest of the text should be counted before the full batch
@@ -181,40 +170,120 @@ class FieldCollector {
     }
   }
 
-  // Builds the pending fields' strings in place after the result's last
-  // one; there is room for them.
+  // What building each field reads, in registers: a member read through
+  // `this` is loaded again at every field, the strings' stores being free
+  // to alias it.
+  struct Reads {
+    const char *text_end;
+    const char *subst_bytes;  // the short substitute's block of 16
+    std::size_t subst_size;
+  };
+  [[nodiscard]] TESSERA_ALWAYS_INLINE Reads reads() const {
+    return {text_end_, subst_bytes_.data(), null_subst_.size()};
+  }
+
+  // build_fields for a known `trim`: the test of it, and of whether an
+  // empty field is kept, leave the loop.
+  template <bool kTrim>
+  TESSERA_ALWAYS_INLINE void build_fields_as(const char *p,
+                                             std::uint64_t mask) {
+    InPlaceStrings strings(*out_);
+    const Reads reads = this->reads();
+    const char *begin = field_begin_;
+    if (kTrim) {
+      while (mask != 0) {
+        const char *const at = p + __builtin_ctzll(mask);
+        mask &= mask - 1;
+        const auto size = static_cast<std::size_t>(at - begin);
+        if (size <= kLocalCapacity && reads.text_end - begin >= 15) {
+          // Dropped or not, without a branch on it.
+          strings.add_short_if(begin, size, size != 0, spare_.data());
+        } else if (size != 0) {
+          add_field(strings, begin, size, reads);
+        }
+        begin = at + 1;
+      }
+    } else if (mask != 0 && (mask & mask << 1U) == 0 &&
+               p + __builtin_ctzll(mask) != begin) {
+      // No empty field ends in this block (none does in a word list or a
+      // log): a short field's one branch is then always predicted, and
+      // costs less than add_field's choice without a branch.
+      while (mask != 0) {
+        const char *const at = p + __builtin_ctzll(mask);
+        mask &= mask - 1;
+        const auto size = static_cast<std::size_t>(at - begin);
+        if (size <= kLocalCapacity && reads.text_end - begin >= 15) {
+          strings.add_short(begin, size);
+        } else if (size > kLocalCapacity) {
+          add_long(strings, begin, size);
+        } else {
+          strings.add_short_near_end(begin, size);
+        }
+        begin = at + 1;
+      }
+    } else {
+      // Empty fields among the others at random, as in prose.
+      while (mask != 0) {
+        const char *const at = p + __builtin_ctzll(mask);
+        mask &= mask - 1;
+        add_field(strings, begin, static_cast<std::size_t>(at - begin), reads);
+        begin = at + 1;
+      }
+    }
+    field_begin_ = begin;
+    strings.commit();
+  }
+
   // Builds the string of the field of `size` bytes at `begin` (the
   // substitute's where it is empty) in place after the result's last one.
   TESSERA_ALWAYS_INLINE void add_field(InPlaceStrings &strings,
-                                       const char *begin, std::size_t size) {
-    const std::size_t subst_size = null_subst_.size();
+                                       const char *begin, std::size_t size,
+                                       Reads reads) {
     // An empty field takes the substitute's bytes, copied once into a
     // block of 16, by the same copy as a short field where the substitute
-    // is short.
-    const bool empty = size == 0;
-    const char *const from = empty ? subst_bytes_.data() : begin;
-    const std::size_t n = empty ? subst_size : size;
-    if (n <= kLocalCapacity) {
-      // One copy of 16 bytes where they lie within the text and its
-      // terminating NUL, or in the substitute's block.
-      if (empty || text_end_ - begin >= 15) {
-        strings.add_short(from, n);
-      } else {
-        strings.add_short_near_end(from, n);
-      }
-    } else if (empty) {
-      strings.add_long(null_subst_.data(), subst_size);
-    } else if (n < kPiece || n > kPieces * kPiece) {
-      strings.add_long(from, n);
+    // is short. Whether a field is empty follows no pattern in prose: the
+    // choice is made by a mask, hidden from the compiler, which otherwise
+    // turns it back into branches.
+    std::size_t empty = 0 - static_cast<std::size_t>(size == 0);
+    asm("" : "+r"(empty));
+    const auto at = reinterpret_cast<std::uintptr_t>(begin);
+    const char *const from = reinterpret_cast<const char *>(
+        at ^
+        ((at ^ reinterpret_cast<std::uintptr_t>(reads.subst_bytes)) & empty));
+    const std::size_t n = size | (reads.subst_size & empty);
+    // One copy of 16 bytes where they lie within the text and its
+    // terminating NUL, or in the substitute's block.
+    std::size_t short_copy =
+        static_cast<std::size_t>(n <= kLocalCapacity) &
+        (static_cast<std::size_t>(reads.text_end - begin >= 15) | empty);
+    asm("" : "+r"(short_copy));
+    if (short_copy != 0) {
+      strings.add_short(from, n);
+    } else if (n <= kLocalCapacity) {
+      strings.add_short_near_end(from, n);
+    } else if (size == 0) {
+      strings.add_long(null_subst_.data(), n);
     } else {
-      strings.add_long_in_pieces(from, n, kPiece);
+      add_long(strings, begin, size);
+    }
+  }
+
+  // The string of a field of 16 bytes or more.
+  static TESSERA_ALWAYS_INLINE void add_long(InPlaceStrings &strings,
+                                             const char *begin,
+                                             std::size_t size) {
+    if (size < kPiece || size > kPieces * kPiece) {
+      strings.add_long(begin, size);
+    } else {
+      strings.add_long_in_pieces(begin, size, kPiece);
     }
   }
 
   void move_pending() {
     InPlaceStrings strings(*out_);
+    const Reads reads = this->reads();
     for (std::size_t i = 0; i < count_; ++i) {
-      add_field(strings, pending_[i].begin, pending_[i].size);
+      add_field(strings, pending_[i].begin, pending_[i].size, reads);
     }
     strings.commit();
     count_ = 0;
