@@ -246,7 +246,10 @@ class FieldCollector {
     // turns it back into branches.
     std::size_t empty = 0 - static_cast<std::size_t>(size == 0);
     asm("" : "+r"(empty));
+    // The address is chosen as an integer, the one way to a select that
+    // the compiler keeps; both candidates are valid pointers.
     const auto at = reinterpret_cast<std::uintptr_t>(begin);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     const char *const from = reinterpret_cast<const char *>(
         at ^
         ((at ^ reinterpret_cast<std::uintptr_t>(reads.subst_bytes)) & empty));
