@@ -106,22 +106,43 @@ class FieldCollector {
   TESSERA_ALWAYS_INLINE void build_fields(const char *p, std::uint64_t mask) {
     InPlaceStrings strings(*out_);
     const char *begin = field_begin_;
-    const bool trim = trim_;
     while (mask != 0) {
       const char *const at = p + __builtin_ctzll(mask);
       mask &= mask - 1;
-      const auto size = static_cast<std::size_t>(at - begin);
-      if (trim && size <= kLocalCapacity && text_end_ - begin >= 15) {
-        // Dropped or not, without a branch on it.
-        strings.add_short_if(begin, size, size != 0, spare_.data());
-      } else if (at != begin || !trim) {
-        add_field(strings, begin, size);
-      }
+      build_field(strings, begin, at);
       begin = at + 1;
     }
     field_begin_ = begin;
     strings.commit();
   }
+
+  // The fields of the rest of the text once direct(), for a scan loop of its
+  // own that ends them one by one: the current field's start and the end of
+  // the strings stay in registers from block to block instead of going
+  // through the collector at every block, and are handed back by finish().
+  class Direct {
+   public:
+    explicit Direct(FieldCollector &fields)
+        : fields_(fields),
+          strings_(*fields.out_),
+          begin_(fields.field_begin_) {}
+
+    // Ends the current field at the delimiter `at`.
+    TESSERA_ALWAYS_INLINE void end_field(const char *at) {
+      fields_.build_field(strings_, begin_, at);
+      begin_ = at + 1;
+    }
+    [[nodiscard]] const char *field_begin() const { return begin_; }
+    void finish() {
+      fields_.field_begin_ = begin_;
+      strings_.commit();
+    }
+
+   private:
+    FieldCollector &fields_;
+    InPlaceStrings strings_;
+    const char *begin_;
+  };
 
   // Whether the rest of the text should be counted before the full batch
   // ending at `at` is flushed: once, when the batch was dense.
@@ -208,6 +229,19 @@ class FieldCollector {
       strings.add_long(from, n);
     } else {
       strings.add_long_in_pieces(from, n, kPiece);
+    }
+  }
+
+  // Builds the string of the field [begin, at) after the result's last one,
+  // or drops it where it is empty under trim.
+  TESSERA_ALWAYS_INLINE void build_field(InPlaceStrings &strings,
+                                         const char *begin, const char *at) {
+    const auto size = static_cast<std::size_t>(at - begin);
+    if (trim_ && size <= kLocalCapacity && text_end_ - begin >= 15) {
+      // Dropped or not, without a branch on it.
+      strings.add_short_if(begin, size, size != 0, spare_.data());
+    } else if (at != begin || !trim_) {
+      add_field(strings, begin, size);
     }
   }
 

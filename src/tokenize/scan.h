@@ -77,29 +77,32 @@ TESSERA_ALWAYS_INLINE std::uint64_t tail_mask64(const Kernel &kernel,
 
 // The number of fields that [p, end) gives when a field starts at `p`: one
 // more than its delimiters, or with `trim` the runs of bytes between them.
-// `text` is where the text starts.
+// `text` is where the text starts. Without `trim` only the delimiters are
+// counted, one popcount a block.
 template <class Kernel>
 TESSERA_ALWAYS_INLINE std::size_t count_fields(const Kernel &kernel,
                                                const char *text, const char *p,
                                                const char *end, bool trim) {
-  std::size_t delimiters = 0;
+  if (!trim) {
+    std::size_t delimiters = 0;
+    for (; end - p >= 64; p += 64) delimiters += popcount64(kernel.mask64(p));
+    if (p != end) delimiters += popcount64(tail_mask64(kernel, text, p, end));
+    return delimiters + 1;
+  }
   std::size_t starts = 0;
   std::uint64_t before = 1;  // whether the byte before p ends a field
-  std::uint64_t mask = 0;
   for (; end - p >= 64; p += 64) {
-    mask = kernel.mask64(p);
-    delimiters += popcount64(mask);
+    const std::uint64_t mask = kernel.mask64(p);
     starts += popcount64(~mask & (mask << 1U | before));
     before = mask >> 63U;
   }
   if (p != end) {
     const auto n = static_cast<unsigned>(end - p);
-    mask = tail_mask64(kernel, text, p, end);
-    delimiters += popcount64(mask);
+    const std::uint64_t mask = tail_mask64(kernel, text, p, end);
     starts += popcount64(~mask & ((std::uint64_t{1} << n) - 1) &
                          (mask << 1U | before));
   }
-  return trim ? starts : delimiters + 1;
+  return starts;
 }
 
 // Ends a field at each delimiter bit of `mask`, for the block at `p`, and
@@ -134,6 +137,45 @@ TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
   fields.set_cursor(cursor);
 }
 
+// From `p` to the end of the text `text`, once the result is reserved for
+// every field left: each field's string is built as its delimiter is found,
+// in a loop that keeps the collector's state in registers and no longer asks
+// at every block whether a batch is pending. `holds_delimiter` is as in
+// split_with.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE void split_direct(const Kernel &kernel, const char *text,
+                                        const char *p, const char *end,
+                                        const char *holds_delimiter,
+                                        FieldCollector &collector) {
+  FieldCollector::Direct fields(collector);
+  for (; end - p >= 64; p += 64) {
+    std::uint64_t mask = kernel.mask64(p);
+    if (mask != 0) {
+      do {
+        fields.end_field(p + __builtin_ctzll(mask));
+        mask &= mask - 1;
+      } while (mask != 0);
+      continue;
+    }
+    // As in split_with.
+    if (p + 64 < holds_delimiter || p - fields.field_begin() < 64) continue;
+    while (static_cast<std::size_t>(end - p) >= 64 + kClearBytes) {
+      if (!kernel.clear(p + 64)) {
+        holds_delimiter = p + 64 + kClearBytes;
+        break;
+      }
+      p += kClearBytes;
+    }
+  }
+  if (p != end) {
+    for (std::uint64_t mask = tail_mask64(kernel, text, p, end); mask != 0;
+         mask &= mask - 1) {
+      fields.end_field(p + __builtin_ctzll(mask));
+    }
+  }
+  fields.finish();
+}
+
 // Splits `src` at the delimiters `kernel` finds and appends the fields to
 // `out`, which is empty.
 template <class Kernel>
@@ -152,12 +194,19 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
     const std::uint64_t mask = kernel.mask64(p);
     if (mask != 0) {
       end_fields(kernel, text, p, mask, fields);
+      if (fields.direct()) {
+        split_direct(kernel, text, p + 64, end, holds_delimiter, fields);
+        fields.finish();
+        return;
+      }
       continue;
     }
-    if (p + 64 < holds_delimiter) continue;
-    // A field has just run through 64 bytes: the rest of it is crossed
+    // A field has run through 128 bytes: the rest of it is crossed
     // kClearBytes a step while no delimiter is in sight, and the step that
-    // holds one is scanned 64 bytes at a time.
+    // holds one is scanned 64 bytes at a time. A field that has only crossed
+    // this block is left alone: in lines of 65-127 bytes (a log) it ends in
+    // the next block, and the test of the next kClearBytes only failed.
+    if (p + 64 < holds_delimiter || p - fields.field_begin() < 64) continue;
     while (static_cast<std::size_t>(end - p) >= 64 + kClearBytes) {
       if (!kernel.clear(p + 64)) {
         holds_delimiter = p + 64 + kClearBytes;
