@@ -491,6 +491,45 @@ TEST_P(TokenizePath, CapacityStaysWithinTwiceTheFields) {
   }
 }
 
+// Indented texts, as an ID database's lines are: a run of delimiters before
+// most fields, so that under trim the rest of the text is split from each
+// field's start and the empty fields are never met. Fields cross blocks and
+// run past the span crossed at once, and the text ends in a field, in a run
+// of delimiters or in a long field.
+TEST_P(TokenizePath, IndentedTextsMatchThePlainModel) {
+  std::mt19937 rng(20261225);
+  const std::string sets[] = {";", ";\t", ",;|\t"};
+  for (int round = 0; round < 90; ++round) {
+    const std::string &tok = sets[round % 3];
+    std::string src;
+    while (src.size() < 6000) {
+      for (unsigned indent = rng() % 4; indent > 0; --indent) {
+        src += tok[rng() % tok.size()];
+      }
+      const std::size_t len = rng() % 8 == 0 ? 1 + rng() % 900 : 1 + rng() % 90;
+      for (std::size_t i = 0; i < len; ++i) {
+        src += static_cast<char>('a' + rng() % 26);
+      }
+      src += tok.back();
+    }
+    switch (round / 3 % 3) {
+      case 0:
+        src.pop_back();
+        break;
+      case 1:
+        src += tok + tok;
+        break;
+      default:
+        src += std::string(700, 'z');
+    }
+    for (const bool trim : {true, false}) {
+      ASSERT_EQ(split(src, tok, trim, "S"),
+                reference_tokenize(src, tok, trim, "S"))
+          << "round " << round << (trim ? " trim" : " keep");
+    }
+  }
+}
+
 // The sets the kernels' own tests take: random sets of every size from 1 to
 // 256, with more of the small sizes that the compares take, folded into the
 // shapes the kernels for structured sets fit.

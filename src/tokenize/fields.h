@@ -23,6 +23,12 @@
 
 namespace {
 
+// What a count of the rest of a text gives: its fields, and its delimiters.
+struct FieldCount {
+  std::size_t fields;
+  std::size_t delimiters;
+};
+
 // Gathers the fields as (start, length) pairs in a small batch and moves a
 // full batch into the result, so that the scan never runs far ahead of the
 // copies. The memory reserved stays proportional to the fields found: a
@@ -138,6 +144,18 @@ class FieldCollector {
       strings_.commit();
     }
 
+    // For a scan that finds each field's start itself: builds the string of
+    // the field [begin, at), which is not empty.
+    TESSERA_ALWAYS_INLINE void add(const char *begin, const char *at) {
+      fields_.add_field(strings_, begin, static_cast<std::size_t>(at - begin));
+    }
+    // The last field starts at `begin` (the end of the text when there is
+    // none), and is ended by the collector's finish().
+    void finish(const char *begin) {
+      begin_ = begin;
+      finish();
+    }
+
    private:
     FieldCollector &fields_;
     InPlaceStrings strings_;
@@ -150,11 +168,19 @@ class FieldCollector {
     return !counted_ && count_ == kBatch &&
            static_cast<std::size_t>(at - batch_begin_) < kBatch * kDenseField;
   }
-  // The rest of the text, from the current field on, gives `rest` fields.
-  void reserve_exactly(std::size_t rest) {
-    reserve(out_->size() + count_ + rest);
+  // The rest of the text, from the current field on, gives `rest.fields`
+  // fields.
+  void reserve_exactly(FieldCount rest) {
+    reserve(out_->size() + count_ + rest.fields);
     counted_ = true;
+    // Under trim, whether the empty fields, dropped, are an eighth or more
+    // of all fields the rest of the text holds.
+    const std::size_t all = rest.delimiters + 1;
+    skips_empty_ = trim_ && 8 * (all - rest.fields) >= all;
   }
+  // Whether the rest of the text is split from each field's start to its
+  // end, never meeting the empty fields: once direct(), where they are many.
+  [[nodiscard]] bool skips_empty() const { return skips_empty_; }
   [[nodiscard]] const char *field_begin() const { return field_begin_; }
   [[nodiscard]] const char *text_end() const { return text_end_; }
   [[nodiscard]] bool trim() const { return trim_; }
@@ -261,6 +287,7 @@ class FieldCollector {
   const char *field_begin_;
   const char *batch_begin_;
   bool counted_ = false;
+  bool skips_empty_ = false;
   std::size_t count_ = 0;
   std::array<Field, kBatch> pending_;
   // The substitute, when it is short, and zeros after it.
