@@ -469,6 +469,30 @@ TEST_P(TokenizePath, LongFieldsKeepTheirBytesAroundThePieceLengths) {
   }
 }
 
+// Fields of every length from 15 to 129 bytes, twice over in a shuffled
+// order and each byte telling its position: a text long and dense enough to
+// be counted ahead, whose fields average more than 48 bytes as a log's lines
+// do, so that each length takes the copy that suits lengths around 64.
+TEST_P(TokenizePath, LineLengthFieldsKeepTheirBytes) {
+  std::vector<std::size_t> lengths;
+  for (int twice = 0; twice < 2; ++twice) {
+    for (std::size_t len = 15; len <= 129; ++len) lengths.push_back(len);
+  }
+  std::mt19937 rng(72);
+  std::shuffle(lengths.begin(), lengths.end(), rng);
+  std::string src;
+  for (const std::size_t len : lengths) {
+    for (std::size_t i = 0; i < len; ++i) {
+      src += static_cast<char>('!' + (src.size() * 5 + i) % 90);
+    }
+    src += '\n';
+  }
+  for (const bool trim : {false, true}) {
+    ASSERT_EQ(split(src, "\n", trim, "S"),
+              reference_tokenize(src, "\n", trim, "S"));
+  }
+}
+
 // The reservation follows what the text holds, on every path.
 TEST_P(TokenizePath, CapacityStaysWithinTwiceTheFields) {
   const std::string head = [] {

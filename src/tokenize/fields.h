@@ -177,6 +177,10 @@ class FieldCollector {
     // of all fields the rest of the text holds.
     const std::size_t all = rest.delimiters + 1;
     skips_empty_ = trim_ && 8 * (all - rest.fields) >= all;
+    // Fields of 48 bytes or more on average, most of them 16-128 bytes long
+    // in real texts, are copied by the moves that suit lengths around 64.
+    around_64_ =
+        static_cast<std::size_t>(text_end_ - field_begin_) >= 48 * rest.fields;
   }
   // Whether the rest of the text is split from each field's start to its
   // end, never meeting the empty fields: once direct(), where they are many.
@@ -252,7 +256,7 @@ class FieldCollector {
     } else if (empty) {
       strings.add_long(null_subst_.data(), subst_size);
     } else if (n < kPiece || n > kPieces * kPiece) {
-      strings.add_long(from, n);
+      strings.add_long(from, n, around_64_);
     } else {
       strings.add_long_in_pieces(from, n, kPiece);
     }
@@ -288,6 +292,7 @@ class FieldCollector {
   const char *batch_begin_;
   bool counted_ = false;
   bool skips_empty_ = false;
+  bool around_64_ = false;
   std::size_t count_ = 0;
   std::array<Field, kBatch> pending_;
   // The substitute, when it is short, and zeros after it.
