@@ -112,10 +112,11 @@ class FieldCollector {
   TESSERA_ALWAYS_INLINE void build_fields(const char *p, std::uint64_t mask) {
     InPlaceStrings strings(*out_);
     const char *begin = field_begin_;
+    const bool trim = trim_;
     while (mask != 0) {
       const char *const at = p + __builtin_ctzll(mask);
       mask &= mask - 1;
-      build_field(strings, begin, at);
+      build_field(strings, begin, at, trim);
       begin = at + 1;
     }
     field_begin_ = begin;
@@ -133,9 +134,11 @@ class FieldCollector {
           strings_(*fields.out_),
           begin_(fields.field_begin_) {}
 
-    // Ends the current field at the delimiter `at`.
+    // Ends the current field at the delimiter `at`; kTrim is the
+    // collector's trim(), a constant here so that no field tests it.
+    template <bool kTrim>
     TESSERA_ALWAYS_INLINE void end_field(const char *at) {
-      fields_.build_field(strings_, begin_, at);
+      fields_.build_field(strings_, begin_, at, kTrim);
       begin_ = at + 1;
     }
     [[nodiscard]] const char *field_begin() const { return begin_; }
@@ -264,13 +267,16 @@ class FieldCollector {
 
   // Builds the string of the field [begin, at) after the result's last one,
   // or drops it where it is empty under trim.
+  // `trim` is trim_, given by a caller that holds it in a register or knows
+  // it at compile time.
   TESSERA_ALWAYS_INLINE void build_field(InPlaceStrings &strings,
-                                         const char *begin, const char *at) {
+                                         const char *begin, const char *at,
+                                         bool trim) {
     const auto size = static_cast<std::size_t>(at - begin);
-    if (trim_ && size <= kLocalCapacity && text_end_ - begin >= 15) {
+    if (trim && size <= kLocalCapacity && text_end_ - begin >= 15) {
       // Dropped or not, without a branch on it.
       strings.add_short_if(begin, size, size != 0, spare_.data());
-    } else if (at != begin || !trim_) {
+    } else if (at != begin || !trim) {
       add_field(strings, begin, size);
     }
   }

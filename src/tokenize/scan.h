@@ -145,7 +145,7 @@ TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
 // in a loop that keeps the collector's state in registers and no longer asks
 // at every block whether a batch is pending. `holds_delimiter` is as in
 // split_with.
-template <class Kernel>
+template <bool kTrim, class Kernel>
 TESSERA_ALWAYS_INLINE void split_direct(const Kernel &kernel, const char *text,
                                         const char *p, const char *end,
                                         const char *holds_delimiter,
@@ -155,7 +155,7 @@ TESSERA_ALWAYS_INLINE void split_direct(const Kernel &kernel, const char *text,
     std::uint64_t mask = kernel.mask64(p);
     if (mask != 0) {
       do {
-        fields.end_field(p + __builtin_ctzll(mask));
+        fields.end_field<kTrim>(p + __builtin_ctzll(mask));
         mask &= mask - 1;
       } while (mask != 0);
       continue;
@@ -173,7 +173,7 @@ TESSERA_ALWAYS_INLINE void split_direct(const Kernel &kernel, const char *text,
   if (p != end) {
     for (std::uint64_t mask = tail_mask64(kernel, text, p, end); mask != 0;
          mask &= mask - 1) {
-      fields.end_field(p + __builtin_ctzll(mask));
+      fields.end_field<kTrim>(p + __builtin_ctzll(mask));
     }
   }
   fields.finish();
@@ -272,8 +272,12 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
       if (fields.direct()) {
         if (fields.skips_empty()) {
           split_direct_trim(kernel, text, p + 64, end, holds_delimiter, fields);
+        } else if (fields.trim()) {
+          split_direct<true>(kernel, text, p + 64, end, holds_delimiter,
+                             fields);
         } else {
-          split_direct(kernel, text, p + 64, end, holds_delimiter, fields);
+          split_direct<false>(kernel, text, p + 64, end, holds_delimiter,
+                              fields);
         }
         fields.finish();
         return;
