@@ -469,6 +469,30 @@ TEST_P(TokenizePath, LongFieldsKeepTheirBytesAroundThePieceLengths) {
   }
 }
 
+// Fields of every length from 15 to 129 bytes, twice over in a shuffled
+// order and each byte telling its position: a text long and dense enough to
+// be counted ahead, whose fields average more than 48 bytes as a log's lines
+// do, so that each length takes the copy that suits lengths around 64.
+TEST_P(TokenizePath, LineLengthFieldsKeepTheirBytes) {
+  std::vector<std::size_t> lengths;
+  for (int twice = 0; twice < 2; ++twice) {
+    for (std::size_t len = 15; len <= 129; ++len) lengths.push_back(len);
+  }
+  std::mt19937 rng(72);
+  std::shuffle(lengths.begin(), lengths.end(), rng);
+  std::string src;
+  for (const std::size_t len : lengths) {
+    for (std::size_t i = 0; i < len; ++i) {
+      src += static_cast<char>('!' + (src.size() * 5 + i) % 90);
+    }
+    src += '\n';
+  }
+  for (const bool trim : {false, true}) {
+    ASSERT_EQ(split(src, "\n", trim, "S"),
+              reference_tokenize(src, "\n", trim, "S"));
+  }
+}
+
 // The reservation follows what the text holds, on every path.
 TEST_P(TokenizePath, CapacityStaysWithinTwiceTheFields) {
   const std::string head = [] {
@@ -487,6 +511,45 @@ TEST_P(TokenizePath, CapacityStaysWithinTwiceTheFields) {
       const Fields got = split(src, ",", trim, "");
       EXPECT_LE(got.capacity(), 2 * got.size() + 64) << "size " << got.size();
       ASSERT_EQ(got, reference_tokenize(src, ",", trim, ""));
+    }
+  }
+}
+
+// Indented texts, as an ID database's lines are: a run of delimiters before
+// most fields, so that under trim the rest of the text is split from each
+// field's start and the empty fields are never met. Fields cross blocks and
+// run past the span crossed at once, and the text ends in a field, in a run
+// of delimiters or in a long field.
+TEST_P(TokenizePath, IndentedTextsMatchThePlainModel) {
+  std::mt19937 rng(20261225);
+  const std::string sets[] = {";", ";\t", ",;|\t"};
+  for (int round = 0; round < 90; ++round) {
+    const std::string &tok = sets[round % 3];
+    std::string src;
+    while (src.size() < 6000) {
+      for (unsigned indent = rng() % 4; indent > 0; --indent) {
+        src += tok[rng() % tok.size()];
+      }
+      const std::size_t len = rng() % 8 == 0 ? 1 + rng() % 900 : 1 + rng() % 90;
+      for (std::size_t i = 0; i < len; ++i) {
+        src += static_cast<char>('a' + rng() % 26);
+      }
+      src += tok.back();
+    }
+    switch (round / 3 % 3) {
+      case 0:
+        src.pop_back();
+        break;
+      case 1:
+        src += tok + tok;
+        break;
+      default:
+        src += std::string(700, 'z');
+    }
+    for (const bool trim : {true, false}) {
+      ASSERT_EQ(split(src, tok, trim, "S"),
+                reference_tokenize(src, tok, trim, "S"))
+          << "round " << round << (trim ? " trim" : " keep");
     }
   }
 }

@@ -24,6 +24,12 @@
 
 namespace {
 
+// What a count of the rest of a text gives: its fields, and its delimiters.
+struct FieldCount {
+  std::size_t fields;
+  std::size_t delimiters;
+};
+
 // Gathers the fields as (start, length) pairs in a small batch and moves a
 // full batch into the result, so that the scan never runs far ahead of the
 // copies. The memory reserved stays proportional to the fields found: a
@@ -100,17 +106,118 @@ class FieldCollector {
   // from then on a field's string is built as soon as the field ends.
   [[nodiscard]] bool direct() const { return counted_ && count_ == 0; }
 
+  // What building each field reads, in registers: a member read through
+  // `this` is loaded again at every field, the strings' stores being free
+  // to alias it.
+  struct Reads {
+    const char *text_end;
+    const char *subst_bytes;  // the short substitute's block of 16
+    std::size_t subst_size;
+  };
+  [[nodiscard]] TESSERA_ALWAYS_INLINE Reads reads() const {
+    return {text_end_, subst_bytes_.data(), null_subst_.size()};
+  }
+
   // Builds the strings of the fields that end at the delimiter bits of
   // `mask`, for the block at `p`, directly in the result: no batch to write
   // and read again, and the end of the strings in a register meanwhile.
   // Only once direct().
   TESSERA_ALWAYS_INLINE void build_fields(const char *p, std::uint64_t mask) {
+    Direct fields(*this);
     if (trim_) {
-      build_fields_as<true>(p, mask);
+      fields.end_fields<true>(p, mask);
     } else {
-      build_fields_as<false>(p, mask);
+      fields.end_fields<false>(p, mask);
     }
+    fields.finish();
   }
+
+  // The fields of the rest of the text once direct(), for a scan loop of its
+  // own that ends them one by one: the current field's start and the end of
+  // the strings stay in registers from block to block instead of going
+  // through the collector at every block, and are handed back by finish().
+  class Direct {
+   public:
+    explicit Direct(FieldCollector &fields)
+        : fields_(fields),
+          strings_(*fields.out_),
+          reads_(fields.reads()),
+          begin_(fields.field_begin_) {}
+
+    // Ends a field at each delimiter bit of `mask`, for the block at `p`;
+    // kTrim is the collector's trim(), a constant here so that no field
+    // tests it.
+    template <bool kTrim>
+    TESSERA_ALWAYS_INLINE void end_fields(const char *p, std::uint64_t mask) {
+      if (kTrim) {
+        for (; mask != 0; mask &= mask - 1) {
+          const char *const at = p + __builtin_ctzll(mask);
+          const auto size = static_cast<std::size_t>(at - begin_);
+          if (size <= kLocalCapacity && reads_.text_end - begin_ >= 15) {
+            // Dropped or not, without a branch on it.
+            strings_.add_short_if(begin_, size, size != 0,
+                                  fields_.spare_.data());
+          } else if (size != 0) {
+            fields_.add_field(strings_, begin_, size, reads_);
+          }
+          begin_ = at + 1;
+        }
+      } else if (mask != 0 && (mask & mask << 1U) == 0 &&
+                 p + __builtin_ctzll(mask) != begin_) {
+        // No empty field ends in this block (none does in a word list or a
+        // log): a short field's one branch is then always predicted, and
+        // costs less than add_field's choice without a branch.
+        for (; mask != 0; mask &= mask - 1) {
+          const char *const at = p + __builtin_ctzll(mask);
+          add_non_empty(begin_, static_cast<std::size_t>(at - begin_));
+          begin_ = at + 1;
+        }
+      } else {
+        // Empty fields among the others at random, as in prose.
+        for (; mask != 0; mask &= mask - 1) {
+          const char *const at = p + __builtin_ctzll(mask);
+          fields_.add_field(strings_, begin_,
+                            static_cast<std::size_t>(at - begin_), reads_);
+          begin_ = at + 1;
+        }
+      }
+    }
+    [[nodiscard]] const char *field_begin() const { return begin_; }
+    void finish() {
+      fields_.field_begin_ = begin_;
+      strings_.commit();
+    }
+
+    // For a scan that finds each field's start itself: builds the string of
+    // the field [begin, at), which is not empty.
+    TESSERA_ALWAYS_INLINE void add(const char *begin, const char *at) {
+      add_non_empty(begin, static_cast<std::size_t>(at - begin));
+    }
+    // The last field starts at `begin` (the end of the text when there is
+    // none), and is ended by the collector's finish().
+    void finish(const char *begin) {
+      begin_ = begin;
+      finish();
+    }
+
+   private:
+    // The string of a field of `size` bytes, not 0, at `begin`.
+    TESSERA_ALWAYS_INLINE void add_non_empty(const char *begin,
+                                             std::size_t size) {
+      if (size <= kLocalCapacity && reads_.text_end - begin >= 15) {
+        strings_.add_short(begin, size);
+      } else if (size > kLocalCapacity) {
+        fields_.add_long(strings_, begin, size);
+      } else {
+        strings_.add_short_near_end(begin, size);
+      }
+    }
+
+    FieldCollector &fields_;
+    InPlaceStrings strings_;
+    const Reads reads_;
+    const char *begin_;
+  };
 
   // Whether the rest of the text should be counted before the full batch
   // ending at `at` is flushed: once, when the batch was dense.
@@ -118,11 +225,23 @@ class FieldCollector {
     return !counted_ && count_ == kBatch &&
            static_cast<std::size_t>(at - batch_begin_) < kBatch * kDenseField;
   }
-  // The rest of the text, from the current field on, gives `rest` fields.
-  void reserve_exactly(std::size_t rest) {
-    reserve(out_->size() + count_ + rest);
+  // The rest of the text, from the current field on, gives `rest.fields`
+  // fields.
+  void reserve_exactly(FieldCount rest) {
+    reserve(out_->size() + count_ + rest.fields);
     counted_ = true;
+    // Under trim, whether the empty fields, dropped, are an eighth or more
+    // of all fields the rest of the text holds.
+    const std::size_t all = rest.delimiters + 1;
+    skips_empty_ = trim_ && 8 * (all - rest.fields) >= all;
+    // Fields of 48 bytes or more on average, most of them 16-128 bytes long
+    // in real texts, are copied by the moves that suit lengths around 64.
+    around_64_ =
+        static_cast<std::size_t>(text_end_ - field_begin_) >= 48 * rest.fields;
   }
+  // Whether the rest of the text is split from each field's start to its
+  // end, never meeting the empty fields: once direct(), where they are many.
+  [[nodiscard]] bool skips_empty() const { return skips_empty_; }
   [[nodiscard]] const char *field_begin() const { return field_begin_; }
   [[nodiscard]] const char *text_end() const { return text_end_; }
   [[nodiscard]] bool trim() const { return trim_; }
@@ -170,75 +289,11 @@ class FieldCollector {
     }
   }
 
-  // What building each field reads, in registers: a member read through
-  // `this` is loaded again at every field, the strings' stores being free
-  // to alias it.
-  struct Reads {
-    const char *text_end;
-    const char *subst_bytes;  // the short substitute's block of 16
-    std::size_t subst_size;
-  };
-  [[nodiscard]] TESSERA_ALWAYS_INLINE Reads reads() const {
-    return {text_end_, subst_bytes_.data(), null_subst_.size()};
-  }
-
-  // build_fields for a known `trim`: the test of it, and of whether an
-  // empty field is kept, leave the loop.
-  template <bool kTrim>
-  TESSERA_ALWAYS_INLINE void build_fields_as(const char *p,
-                                             std::uint64_t mask) {
-    InPlaceStrings strings(*out_);
-    const Reads reads = this->reads();
-    const char *begin = field_begin_;
-    if (kTrim) {
-      while (mask != 0) {
-        const char *const at = p + __builtin_ctzll(mask);
-        mask &= mask - 1;
-        const auto size = static_cast<std::size_t>(at - begin);
-        if (size <= kLocalCapacity && reads.text_end - begin >= 15) {
-          // Dropped or not, without a branch on it.
-          strings.add_short_if(begin, size, size != 0, spare_.data());
-        } else if (size != 0) {
-          add_field(strings, begin, size, reads);
-        }
-        begin = at + 1;
-      }
-    } else if (mask != 0 && (mask & mask << 1U) == 0 &&
-               p + __builtin_ctzll(mask) != begin) {
-      // No empty field ends in this block (none does in a word list or a
-      // log): a short field's one branch is then always predicted, and
-      // costs less than add_field's choice without a branch.
-      while (mask != 0) {
-        const char *const at = p + __builtin_ctzll(mask);
-        mask &= mask - 1;
-        const auto size = static_cast<std::size_t>(at - begin);
-        if (size <= kLocalCapacity && reads.text_end - begin >= 15) {
-          strings.add_short(begin, size);
-        } else if (size > kLocalCapacity) {
-          add_long(strings, begin, size);
-        } else {
-          strings.add_short_near_end(begin, size);
-        }
-        begin = at + 1;
-      }
-    } else {
-      // Empty fields among the others at random, as in prose.
-      while (mask != 0) {
-        const char *const at = p + __builtin_ctzll(mask);
-        mask &= mask - 1;
-        add_field(strings, begin, static_cast<std::size_t>(at - begin), reads);
-        begin = at + 1;
-      }
-    }
-    field_begin_ = begin;
-    strings.commit();
-  }
-
   // Builds the string of the field of `size` bytes at `begin` (the
   // substitute's where it is empty) in place after the result's last one.
   TESSERA_ALWAYS_INLINE void add_field(InPlaceStrings &strings,
                                        const char *begin, std::size_t size,
-                                       Reads reads) {
+                                       Reads reads) const {
     // An empty field takes the substitute's bytes, copied once into a
     // block of 16, by the same copy as a short field where the substitute
     // is short. Whether a field is empty follows no pattern in prose: the
@@ -272,11 +327,11 @@ class FieldCollector {
   }
 
   // The string of a field of 16 bytes or more.
-  static TESSERA_ALWAYS_INLINE void add_long(InPlaceStrings &strings,
-                                             const char *begin,
-                                             std::size_t size) {
+  TESSERA_ALWAYS_INLINE void add_long(InPlaceStrings &strings,
+                                      const char *begin,
+                                      std::size_t size) const {
     if (size < kPiece || size > kPieces * kPiece) {
-      strings.add_long(begin, size);
+      strings.add_long(begin, size, around_64_);
     } else {
       strings.add_long_in_pieces(begin, size, kPiece);
     }
@@ -299,6 +354,8 @@ class FieldCollector {
   const char *field_begin_;
   const char *batch_begin_;
   bool counted_ = false;
+  bool skips_empty_ = false;
+  bool around_64_ = false;
   std::size_t count_ = 0;
   std::array<Field, kBatch> pending_;
   // The substitute, when it is short, and zeros after it.

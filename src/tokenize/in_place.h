@@ -132,6 +132,33 @@ TESSERA_ALWAYS_INLINE void copy_16_to_128(char *to, const char *from,
   move16(n - 16);
 }
 
+// As copy_16_to_128, for lengths that gather around 64 (the lines of a log):
+// up to 96 bytes in six 16-byte moves without a branch, where the branch of
+// copy_16_to_128 at 64 bytes took either way at a large share of fields.
+TESSERA_ALWAYS_INLINE void copy_16_to_128_around_64(char *to, const char *from,
+                                                    std::size_t n) {
+  const auto move16 = [&](std::size_t at) __attribute__((always_inline)) {
+    char block[16];  // NOLINT(modernize-avoid-c-arrays)
+    std::memcpy(block, from + at, 16);
+    std::memcpy(to + at, block, 16);
+  };
+  // The moves start at 16 k, or at n - 16 for those that would pass the
+  // end; the last start hidden from the compiler, which otherwise branches
+  // on the length for each.
+  std::size_t last = n - 16;
+  asm("" : "+r"(last));
+  if (n > 96) {
+    move16(std::min<std::size_t>(96, last));
+    move16(last);
+  }
+  move16(0);
+  move16(std::min<std::size_t>(16, last));
+  move16(std::min<std::size_t>(32, last));
+  move16(std::min<std::size_t>(48, last));
+  move16(std::min<std::size_t>(64, last));
+  move16(std::min<std::size_t>(80, last));
+}
+
 // Copies `n` (sizeof(Word) to 2 * sizeof(Word)) bytes by two overlapping
 // moves of a Word.
 template <class Word>
@@ -220,11 +247,17 @@ class InPlaceStrings {
   // A string of `n` bytes, 16 or more, in a heap block of n + 1 bytes, as
   // std::string(from, n) allocates it. Commits first: the allocation may
   // throw, and the vector must then hold only whole strings.
-  TESSERA_ALWAYS_INLINE void add_long(const char *from, std::size_t n) {
+  // `around_64` chooses copy_16_to_128_around_64 for 16-128 bytes.
+  TESSERA_ALWAYS_INLINE void add_long(const char *from, std::size_t n,
+                                      bool around_64 = false) {
     commit();
     char *const heap = std::allocator<char>().allocate(n + 1);
     if (n <= 128) {
-      copy_16_to_128(heap, from, n);
+      if (around_64) {
+        copy_16_to_128_around_64(heap, from, n);
+      } else {
+        copy_16_to_128(heap, from, n);
+      }
     } else {
       std::memcpy(heap, from, n);
     }

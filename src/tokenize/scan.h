@@ -23,6 +23,7 @@
 #ifndef TESSERA_SRC_TOKENIZE_SCAN_H_
 #define TESSERA_SRC_TOKENIZE_SCAN_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -75,31 +76,36 @@ TESSERA_ALWAYS_INLINE std::uint64_t tail_mask64(const Kernel &kernel,
   return kernel.mask64(block.data()) & ((std::uint64_t{1} << n) - 1);
 }
 
-// The number of fields that [p, end) gives when a field starts at `p`: one
-// more than its delimiters, or with `trim` the runs of bytes between them.
-// `text` is where the text starts.
+// The fields that [p, end) gives when a field starts at `p`: one more than
+// its delimiters, or with `trim` the runs of bytes between them. `text` is
+// where the text starts. Without `trim` only the delimiters are counted, one
+// popcount a block.
 template <class Kernel>
-TESSERA_ALWAYS_INLINE std::size_t count_fields(const Kernel &kernel,
-                                               const char *text, const char *p,
-                                               const char *end, bool trim) {
+TESSERA_ALWAYS_INLINE FieldCount count_fields(const Kernel &kernel,
+                                              const char *text, const char *p,
+                                              const char *end, bool trim) {
   std::size_t delimiters = 0;
+  if (!trim) {
+    for (; end - p >= 64; p += 64) delimiters += popcount64(kernel.mask64(p));
+    if (p != end) delimiters += popcount64(tail_mask64(kernel, text, p, end));
+    return {delimiters + 1, delimiters};
+  }
   std::size_t starts = 0;
   std::uint64_t before = 1;  // whether the byte before p ends a field
-  std::uint64_t mask = 0;
   for (; end - p >= 64; p += 64) {
-    mask = kernel.mask64(p);
+    const std::uint64_t mask = kernel.mask64(p);
     delimiters += popcount64(mask);
     starts += popcount64(~mask & (mask << 1U | before));
     before = mask >> 63U;
   }
   if (p != end) {
     const auto n = static_cast<unsigned>(end - p);
-    mask = tail_mask64(kernel, text, p, end);
+    const std::uint64_t mask = tail_mask64(kernel, text, p, end);
     delimiters += popcount64(mask);
     starts += popcount64(~mask & ((std::uint64_t{1} << n) - 1) &
                          (mask << 1U | before));
   }
-  return trim ? starts : delimiters + 1;
+  return {starts, delimiters};
 }
 
 // Ends a field at each delimiter bit of `mask`, for the block at `p`, and
@@ -134,6 +140,111 @@ TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
   fields.set_cursor(cursor);
 }
 
+// From `p` to the end of the text `text`, once the result is reserved for
+// every field left: each field's string is built as its delimiter is found,
+// in a loop that keeps the collector's state in registers and no longer asks
+// at every block whether a batch is pending. `holds_delimiter` is as in
+// split_with.
+template <bool kTrim, class Kernel>
+TESSERA_ALWAYS_INLINE void split_direct(const Kernel &kernel, const char *text,
+                                        const char *p, const char *end,
+                                        const char *holds_delimiter,
+                                        FieldCollector &collector) {
+  FieldCollector::Direct fields(collector);
+  for (; end - p >= 64; p += 64) {
+    const std::uint64_t mask = kernel.mask64(p);
+    if (mask != 0) {
+      fields.end_fields<kTrim>(p, mask);
+      continue;
+    }
+    // As in split_with.
+    if (p + 64 < holds_delimiter || p - fields.field_begin() < 64) continue;
+    while (static_cast<std::size_t>(end - p) >= 64 + kClearBytes) {
+      if (!kernel.clear(p + 64)) {
+        holds_delimiter = p + 64 + kClearBytes;
+        break;
+      }
+      p += kClearBytes;
+    }
+  }
+  if (p != end) {
+    fields.end_fields<kTrim>(p, tail_mask64(kernel, text, p, end));
+  }
+  fields.finish();
+}
+
+// The index of the lowest set bit of `x`, 64 when there is none.
+TESSERA_ALWAYS_INLINE unsigned first_bit(std::uint64_t x) {
+  return x == 0 ? 64U : static_cast<unsigned>(__builtin_ctzll(x));
+}
+
+// As split_direct, with `trim`, for a text whose empty fields are many
+// (FieldCollector::skips_empty): each block gives the bytes that start a
+// field and the delimiters that end one, so that empty fields are never met.
+// In an indented text (a tab before most lines) or in prose (a space after
+// each comma) whether the next field is empty follows the indentation or
+// the punctuation, which a branch predicted badly. Where they are few, the
+// second walk of bits costs more than it saves (5% on a word list).
+template <class Kernel>
+TESSERA_ALWAYS_INLINE void split_direct_trim(const Kernel &kernel,
+                                             const char *text, const char *p,
+                                             const char *end,
+                                             const char *holds_delimiter,
+                                             FieldCollector &collector) {
+  FieldCollector::Direct fields(collector);
+  // The start of the field open at p, if any: one is open when the byte
+  // before p is not a delimiter, `before` being whether it is.
+  const char *begin = fields.field_begin();
+  std::uint64_t before = begin == p ? 1 : 0;
+  for (; end - p >= 64; p += 64) {
+    const std::uint64_t mask = kernel.mask64(p);
+    const std::uint64_t after_delimiter = mask << 1U | before;
+    std::uint64_t starts = ~mask & after_delimiter;
+    std::uint64_t ends = mask & ~after_delimiter;
+    // No field open at p: the first to start in the block is the current
+    // one. Without a branch: whether one is open follows the lengths.
+    const char *const first = p + first_bit(starts);
+    begin = before != 0 ? first : begin;
+    starts &= before != 0 ? starts - 1 : ~std::uint64_t{0};
+    before = mask >> 63U;
+    while (ends != 0) {
+      fields.add(begin, p + __builtin_ctzll(ends));
+      ends &= ends - 1;
+      begin = p + first_bit(starts);
+      starts &= starts - 1;
+    }
+    if (mask != 0) continue;
+    // As in split_with.
+    if (p + 64 < holds_delimiter || p - begin < 64) continue;
+    while (static_cast<std::size_t>(end - p) >= 64 + kClearBytes) {
+      if (!kernel.clear(p + 64)) {
+        holds_delimiter = p + 64 + kClearBytes;
+        break;
+      }
+      p += kClearBytes;
+    }
+  }
+  if (p != end) {
+    const auto n = static_cast<unsigned>(end - p);
+    const std::uint64_t mask = tail_mask64(kernel, text, p, end);
+    const std::uint64_t after_delimiter = mask << 1U | before;
+    std::uint64_t starts =
+        ~mask & after_delimiter & ((std::uint64_t{1} << n) - 1);
+    std::uint64_t ends = mask & ~after_delimiter;
+    const char *const first = p + std::min(first_bit(starts), n);
+    begin = before != 0 ? first : begin;
+    starts &= before != 0 ? starts - 1 : ~std::uint64_t{0};
+    while (ends != 0) {
+      fields.add(begin, p + __builtin_ctzll(ends));
+      ends &= ends - 1;
+      begin = p + std::min(first_bit(starts), n);
+      starts &= starts - 1;
+    }
+  }
+  // Where no field is open, `begin` is past the last delimiter: at the end.
+  fields.finish(begin);
+}
+
 // Splits `src` at the delimiters `kernel` finds and appends the fields to
 // `out`, which is empty.
 template <class Kernel>
@@ -152,12 +263,27 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
     const std::uint64_t mask = kernel.mask64(p);
     if (mask != 0) {
       end_fields(kernel, text, p, mask, fields);
+      if (fields.direct()) {
+        if (fields.skips_empty()) {
+          split_direct_trim(kernel, text, p + 64, end, holds_delimiter, fields);
+        } else if (fields.trim()) {
+          split_direct<true>(kernel, text, p + 64, end, holds_delimiter,
+                             fields);
+        } else {
+          split_direct<false>(kernel, text, p + 64, end, holds_delimiter,
+                              fields);
+        }
+        fields.finish();
+        return;
+      }
       continue;
     }
-    if (p + 64 < holds_delimiter) continue;
-    // A field has just run through 64 bytes: the rest of it is crossed
+    // A field has run through 128 bytes: the rest of it is crossed
     // kClearBytes a step while no delimiter is in sight, and the step that
-    // holds one is scanned 64 bytes at a time.
+    // holds one is scanned 64 bytes at a time. A field that has only crossed
+    // this block is left alone: in lines of 65-127 bytes (a log) it ends in
+    // the next block, and the test of the next kClearBytes only failed.
+    if (p + 64 < holds_delimiter || p - fields.field_begin() < 64) continue;
     while (static_cast<std::size_t>(end - p) >= 64 + kClearBytes) {
       if (!kernel.clear(p + 64)) {
         holds_delimiter = p + 64 + kClearBytes;
