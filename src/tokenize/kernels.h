@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/cpu.h"
@@ -172,7 +173,29 @@ struct Avx512Path {
     return cpu.avx512_vbmi && cpu.avx2 && cpu.bmi1 && cpu.popcnt;
   }
   using Kernels = decltype(Avx2ShapedKernels() + KernelList<Avx512Bitmap>());
-  TESSERA_SPLIT_PATH(Avx512Path, TESSERA_AVX512)
+  // The shaped kernels' splits are the AVX2 path's own: compiled again for
+  // AVX-512 they ran no faster, and each is some 40 KB of code.
+  template <class Kernel>
+  static void split_by(const std::string &src, const DelimiterSet &set,
+                       bool trim, const std::string &null_subst,
+                       std::vector<std::string> *out) {
+    if constexpr (std::is_same_v<Kernel, Avx512Bitmap>) {
+      split_by_bitmap(src, set, trim, null_subst, out);
+    } else {
+      Avx2Path::split_by<Kernel>(src, set, trim, null_subst, out);
+    }
+  }
+  TESSERA_AVX512 __attribute__((noinline, flatten)) static void split_by_bitmap(
+      const std::string &src, const DelimiterSet &set, bool trim,
+      const std::string &null_subst, std::vector<std::string> *out) {
+    split_with(Avx512Bitmap(set), src, trim, null_subst, out);
+  }
+  TESSERA_AVX512 static void split(const std::string &src,
+                                   const DelimiterSet &set, bool trim,
+                                   const std::string &null_subst,
+                                   std::vector<std::string> *out) {
+    split_first_fit<Avx512Path>(Kernels(), src, set, trim, null_subst, out);
+  }
 };
 
 // Widest first: the resolver takes the first the processor runs.
