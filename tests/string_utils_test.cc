@@ -697,7 +697,7 @@ TEST(TokenizeKernel, EachPathPicksItsKernelByTheShapeOfTheSet) {
   for (int b = 0; b < 256; ++b) all[b] = static_cast<char>(b);
   // The SSE2 and NEON lists compare up to four bytes and then take the byte
   // table; SSSE3 compares one, two or four and takes the nibble tables;
-  // AVX-512 takes the bitmap where AVX2 takes the nibble tables.
+  // AVX-512 keeps AVX2's compares and run and takes the bitmap for the rest.
   struct Pick {
     std::string tok;
     const char *sse2;
@@ -711,16 +711,12 @@ TEST(TokenizeKernel, EachPathPicksItsKernelByTheShapeOfTheSet) {
       {",;", "compare2", "compare2", "compare2", "compare2"},
       {"\t\n", "compare2", "compare2", "run", "run"},
       {":;<", "compare3", "nibble", "run", "run"},
-      {",;|\t", "compare4", "compare4", "candidates_and_one",
-       "candidates_and_one"},
-      {" \t,;|:", "table", "nibble", "candidates_and_one",
-       "candidates_and_one"},
-      {"\t\n ", "compare3", "nibble", "run_and_lone_byte", "run_and_lone_byte"},
+      {",;|\t", "compare4", "compare4", "candidates_and_one", "bitmap"},
+      {" \t,;|:", "table", "nibble", "candidates_and_one", "bitmap"},
+      {"\t\n ", "compare3", "nibble", "run_and_lone_byte", "bitmap"},
       {run16, "table", "nibble", "run", "run"},
-      {run_and_lone, "table", "nibble", "run_and_lone_byte",
-       "run_and_lone_byte"},
-      {" \n.,;:!?()\"'", "table", "nibble", "candidates_and_one",
-       "candidates_and_one"},
+      {run_and_lone, "table", "nibble", "run_and_lone_byte", "bitmap"},
+      {" \n.,;:!?()\"'", "table", "nibble", "candidates_and_one", "bitmap"},
       {" \n\t.,;:!?\"'()", "table", "nibble", "nibble", "bitmap"},
       {",;|\t\x80", "table", "nibble", "nibble", "bitmap"},
       {",;|\xAC", "compare4", "compare4", "nibble", "bitmap"},

@@ -144,12 +144,13 @@ struct Ssse3Path {
 
 // AVX2 (with BMI1, which every AVX2 processor has), in order of the
 // operations each kernel takes per 32 bytes: one compare (1); a range test
-// for a run of consecutive values (2), cheaper than two compares (3); a run
-// and a lone byte, or the candidates of the low nibbles and one more byte
-// (4). Each stays for the benchmark sets it takes, by what it saves there
-// against the kernel that would take them without it (bench/results.md).
-using Avx2ShapedKernels = KernelList<Avx2Compare<1>, Avx2Run<0>, Avx2Compare<2>,
-                                     Avx2Run<1>, Avx2CandidatesAndOne>;
+// for a run of consecutive values (2), cheaper than two compares (3); then,
+// on AVX2 alone, a run and a lone byte, or the candidates of the low
+// nibbles and one more byte (4). Each stays for the benchmark sets it takes,
+// by what it saves there against the kernel that would take them without
+// it (bench/results.md).
+using Avx2CompareAndRun =
+    KernelList<Avx2Compare<1>, Avx2Run<0>, Avx2Compare<2>>;
 
 // AVX2: the shaped kernels, then the nibble tables (8), which take any set.
 struct Avx2Path {
@@ -157,24 +158,28 @@ struct Avx2Path {
   TESSERA_RESOLVER static bool runs(const CpuFeatures &cpu) {
     return cpu.avx2 && cpu.bmi1;
   }
-  using Kernels = decltype(Avx2ShapedKernels() + KernelList<Avx2Nibble>());
+  using Kernels =
+      decltype(Avx2CompareAndRun() +
+               KernelList<Avx2Run<1>, Avx2CandidatesAndOne, Avx2Nibble>());
   TESSERA_SPLIT_PATH(Avx2Path, TESSERA_AVX2)
 };
 
 // AVX-512 with the byte permutes (and AVX2, BMI1 and POPCNT, which every
-// such processor has): the AVX2 kernels for the sets they fit, then the
-// bitmap, four operations per 64 bytes, for any other. 64-byte compares
-// took one-field-per-line texts 5-10% longer than the AVX2 ones: their
-// masks come through a mask register, a slower way to a general one on the
-// path of each field's branches.
+// such processor has): the AVX2 compares and run for the sets they fit,
+// then the bitmap, four operations per 64 bytes, for any other. The AVX2
+// run and lone byte and the candidates and one split no faster than the
+// bitmap here, and long lines 15% slower; 64-byte compares took
+// one-field-per-line texts 5-10% longer than the AVX2 ones, their masks
+// coming through a mask register, a slower way to a general one on the path
+// of each field's branches.
 struct Avx512Path {
   static constexpr const char *kName = "avx512";
   TESSERA_RESOLVER static bool runs(const CpuFeatures &cpu) {
     return cpu.avx512_vbmi && cpu.avx2 && cpu.bmi1 && cpu.popcnt;
   }
-  using Kernels = decltype(Avx2ShapedKernels() + KernelList<Avx512Bitmap>());
-  // The shaped kernels' splits are the AVX2 path's own: compiled again for
-  // AVX-512 they ran no faster, and each is some 40 KB of code.
+  using Kernels = decltype(Avx2CompareAndRun() + KernelList<Avx512Bitmap>());
+  // The compares' and the run's splits are the AVX2 path's own: compiled
+  // again for AVX-512 they ran no faster, and each is some 40 KB of code.
   template <class Kernel>
   static void split_by(const std::string &src, const DelimiterSet &set,
                        bool trim, const std::string &null_subst,
