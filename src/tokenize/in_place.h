@@ -102,15 +102,20 @@ TESSERA_ALWAYS_INLINE void set_vector_end(std::vector<std::string> &v,
   store_pointer(reinterpret_cast<char *>(&v) + kVectorEnd, end);
 }
 
+// Copies the 16 bytes at from + at to to + at.
+TESSERA_ALWAYS_INLINE void move_16(char *to, const char *from, std::size_t at) {
+  char block[16];  // NOLINT(modernize-avoid-c-arrays)
+  std::memcpy(block, from + at, 16);
+  std::memcpy(to + at, block, 16);
+}
+
 // Copies `n` bytes (16 to 128) from `from` to `to` with 16-byte moves, the
 // last ones overlapping, instead of a call whose start-up and choice of a
 // loop cost as much as such a copy.
 TESSERA_ALWAYS_INLINE void copy_16_to_128(char *to, const char *from,
                                           std::size_t n) {
   const auto move16 = [&](std::size_t at) __attribute__((always_inline)) {
-    char block[16];  // NOLINT(modernize-avoid-c-arrays)
-    std::memcpy(block, from + at, 16);
-    std::memcpy(to + at, block, 16);
+    move_16(to, from, at);
   };
   if (n > 64) {
     move16(32);
@@ -138,9 +143,7 @@ TESSERA_ALWAYS_INLINE void copy_16_to_128(char *to, const char *from,
 TESSERA_ALWAYS_INLINE void copy_16_to_128_around_64(char *to, const char *from,
                                                     std::size_t n) {
   const auto move16 = [&](std::size_t at) __attribute__((always_inline)) {
-    char block[16];  // NOLINT(modernize-avoid-c-arrays)
-    std::memcpy(block, from + at, 16);
-    std::memcpy(to + at, block, 16);
+    move_16(to, from, at);
   };
   // The moves start at 16 k, or at n - 16 for those that would pass the
   // end; the last start hidden from the compiler, which otherwise branches

@@ -108,6 +108,29 @@ TESSERA_ALWAYS_INLINE FieldCount count_fields(const Kernel &kernel,
   return {starts, delimiters};
 }
 
+// After a block at `p` without a delimiter, in a field that starts at
+// `begin`: where the field has run through 128 bytes, the rest of it is
+// crossed kClearBytes a step while no delimiter is in sight, and the step
+// that holds one is left to be scanned 64 bytes at a time, up to
+// `holds_delimiter`, which is moved to its end. A field that has only
+// crossed this block is left alone: in lines of 65-127 bytes (a log) it
+// ends in the next block, and the test of the next kClearBytes only failed.
+// Gives the block from which the scan goes on, less 64.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE const char *cross_run(const Kernel &kernel, const char *p,
+                                            const char *end, const char *begin,
+                                            const char *&holds_delimiter) {
+  if (p + 64 < holds_delimiter || p - begin < 64) return p;
+  while (static_cast<std::size_t>(end - p) >= 64 + kClearBytes) {
+    if (!kernel.clear(p + 64)) {
+      holds_delimiter = p + 64 + kClearBytes;
+      break;
+    }
+    p += kClearBytes;
+  }
+  return p;
+}
+
 // Ends a field at each delimiter bit of `mask`, for the block at `p`, and
 // flushes each batch that fills, counting the rest of the text first when the
 // batch was dense.
@@ -157,15 +180,7 @@ TESSERA_ALWAYS_INLINE void split_direct(const Kernel &kernel, const char *text,
       fields.end_fields<kTrim>(p, mask);
       continue;
     }
-    // As in split_with.
-    if (p + 64 < holds_delimiter || p - fields.field_begin() < 64) continue;
-    while (static_cast<std::size_t>(end - p) >= 64 + kClearBytes) {
-      if (!kernel.clear(p + 64)) {
-        holds_delimiter = p + 64 + kClearBytes;
-        break;
-      }
-      p += kClearBytes;
-    }
+    p = cross_run(kernel, p, end, fields.field_begin(), holds_delimiter);
   }
   if (p != end) {
     fields.end_fields<kTrim>(p, tail_mask64(kernel, text, p, end));
@@ -214,15 +229,7 @@ TESSERA_ALWAYS_INLINE void split_direct_trim(const Kernel &kernel,
       starts &= starts - 1;
     }
     if (mask != 0) continue;
-    // As in split_with.
-    if (p + 64 < holds_delimiter || p - begin < 64) continue;
-    while (static_cast<std::size_t>(end - p) >= 64 + kClearBytes) {
-      if (!kernel.clear(p + 64)) {
-        holds_delimiter = p + 64 + kClearBytes;
-        break;
-      }
-      p += kClearBytes;
-    }
+    p = cross_run(kernel, p, end, begin, holds_delimiter);
   }
   if (p != end) {
     const auto n = static_cast<unsigned>(end - p);
@@ -278,19 +285,7 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
       }
       continue;
     }
-    // A field has run through 128 bytes: the rest of it is crossed
-    // kClearBytes a step while no delimiter is in sight, and the step that
-    // holds one is scanned 64 bytes at a time. A field that has only crossed
-    // this block is left alone: in lines of 65-127 bytes (a log) it ends in
-    // the next block, and the test of the next kClearBytes only failed.
-    if (p + 64 < holds_delimiter || p - fields.field_begin() < 64) continue;
-    while (static_cast<std::size_t>(end - p) >= 64 + kClearBytes) {
-      if (!kernel.clear(p + 64)) {
-        holds_delimiter = p + 64 + kClearBytes;
-        break;
-      }
-      p += kClearBytes;
-    }
+    p = cross_run(kernel, p, end, fields.field_begin(), holds_delimiter);
   }
   if (p != end) {
     end_fields(kernel, text, p, tail_mask64(kernel, text, p, end), fields);
