@@ -3,12 +3,12 @@
 //
 // The x86-64 kernel of 64 bytes (AVX-512 with the byte instructions and the
 // byte permutes): a bitmap of the whole set, for any set that the AVX2
-// kernels of a shape do not take.
+// compares and run do not take.
 //
 // Contract: the kernel's mask64 and clear agree with the byte table on any
 // set; it runs only once the processor has been checked for AVX-512 F, BW
 // and VBMI, AVX2, BMI1 and POPCNT, and for an operating system that saves
-// the registers. Its entry point compiles the AVX2 kernels as well.
+// the registers.
 
 #ifndef TESSERA_SRC_TOKENIZE_AVX512_H_
 #define TESSERA_SRC_TOKENIZE_AVX512_H_
