@@ -149,11 +149,12 @@ TEST(Tokenize, CutsAtEveryPositionOfShortTexts) {
 
 #if defined(__x86_64__)
 // Texts shorter than kShortText at sets of up to kShortSet bytes are split
-// by direct compares. Their mask, read from a text that starts where a page
-// starts or ends where one ends, next to pages that fault when touched,
-// marks exactly the delimiters, at every length and set size, repeats, NUL
-// and high bytes included; and the whole call gives the model's fields with
-// its vector's capacity exactly its size.
+// by direct compares. Their mask marks exactly the delimiters, at every
+// length and set size, repeats, NUL and high bytes included: from 16 bytes
+// on read from a text that starts where a page starts or ends where one
+// ends, next to pages that fault when touched; below 16 read from a
+// string's storage, whose bytes past the text are delimiters. The whole
+// call gives the model's fields with its vector's capacity exactly its size.
 TEST(TokenizeShortText, MarksExactlyTheDelimitersAndSplitsAsTheModel) {
   const tessera_test::GuardedPage page(PROT_NONE, 'q');
   ASSERT_TRUE(page.ok());
@@ -181,16 +182,34 @@ TEST(TokenizeShortText, MarksExactlyTheDelimitersAndSplitsAsTheModel) {
         want[i / 64] |= std::uint64_t{1} << (i % 64);
       }
     }
-    const std::vector<unsigned char> bytes(src.begin(), src.end());
-    const ShortMask at_end =
-        short_text_mask(page.put_at_end(bytes), n, tok.data(), tok.size());
-    ASSERT_EQ(at_end.low, want[0]) << "round " << round << " at a page's end";
-    ASSERT_EQ(at_end.high, want[1]) << "round " << round << " at a page's end";
-    std::memcpy(page.begin(), src.data(), n);
-    const ShortMask at_start =
-        short_text_mask(page.begin(), n, tok.data(), tok.size());
-    ASSERT_EQ(at_start.low, want[0]) << "round " << round << " at its start";
-    ASSERT_EQ(at_start.high, want[1]) << "round " << round << " at its start";
+    if (n < 16) {
+      // Read from the string's storage, past the text too: whatever it
+      // holds there (here: the set's bytes) must not be marked, held in
+      // the object or in a heap block.
+      for (const bool heap : {false, true}) {
+        std::string held(heap ? 40 : 15, tok[0]);
+        held.assign(src);
+        held.append(15 - n, tok[tok.size() - 1]);
+        held.resize(n);
+        ASSERT_EQ(held.capacity() > kLocalCapacity, heap);
+        const ShortMask got = short_text_mask(held, tok);
+        ASSERT_EQ(got.low, want[0])
+            << "round " << round << (heap ? ", heap" : ", local");
+        ASSERT_EQ(got.high, 0U) << "round " << round;
+      }
+    } else {
+      const std::vector<unsigned char> bytes(src.begin(), src.end());
+      const ShortMask at_end =
+          short_text_mask(page.put_at_end(bytes), n, tok.data(), tok.size());
+      ASSERT_EQ(at_end.low, want[0]) << "round " << round << " at a page's end";
+      ASSERT_EQ(at_end.high, want[1])
+          << "round " << round << " at a page's end";
+      std::memcpy(page.begin(), src.data(), n);
+      const ShortMask at_start =
+          short_text_mask(page.begin(), n, tok.data(), tok.size());
+      ASSERT_EQ(at_start.low, want[0]) << "round " << round << " at its start";
+      ASSERT_EQ(at_start.high, want[1]) << "round " << round << " at its start";
+    }
     const bool trim = round % 2 == 0;
     const std::string &subst = substitutes[round % 3];
     const Fields got = tokenize(src, tok, trim, subst);

@@ -66,6 +66,14 @@ constexpr std::size_t kStringLocal = offsetof(StringLayout, local);
 constexpr std::size_t kVectorEnd = offsetof(VectorLayout, end);
 // The longest string held in the object itself.
 constexpr std::size_t kLocalCapacity = 15;
+// The bytes every string's storage holds from data(), whatever its length:
+// the object's own 16 bytes while its capacity is kLocalCapacity or less,
+// and beyond that a heap block of capacity + 1 bytes (libstdc++ takes a
+// block only for a capacity above kLocalCapacity). A text of fewer than 16
+// bytes can so be read with one 16-byte load that stays within its string.
+constexpr std::size_t kStringStorage = sizeof(StringLayout::local);
+static_assert(kStringStorage == kLocalCapacity + 1,
+              "the local bytes hold the longest local string and its NUL");
 
 static_assert(
     std::is_same_v<std::string,

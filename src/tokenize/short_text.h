@@ -27,6 +27,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -118,50 +119,29 @@ TESSERA_ALWAYS_INLINE void for_each_set_byte(const char *set, std::size_t size,
                        std::make_integer_sequence<int, kSize>());
 }
 
-// Bit i set where p[i] (i < n) is one of the `set_size` bytes at `set`, for
-// a text of n < 16 bytes: its bytes gathered into one register by two
-// overlapping loads, the lanes' bits then moved to their places.
-TESSERA_ALWAYS_INLINE std::uint64_t tiny_mask(const char *p, std::size_t n,
+// Bit i set where src[i] is one of the `set_size` bytes at `set`, for a
+// text of fewer than 16 bytes held by a std::string: one load of the 16
+// bytes that its storage always holds from data() (see kStringStorage), the
+// marks past the text dropped. No branch on the length, which a list of
+// words of mixed lengths would mispredict on every other call.
+TESSERA_ALWAYS_INLINE std::uint64_t tiny_mask(const std::string &src,
                                               const char *set,
                                               std::size_t set_size) {
-  std::uint64_t lanes;  // the text's bytes, some of them twice
-  unsigned low_lanes;   // how many lanes hold p[0..]
-  if (n >= 8) {
-    lanes = 0;  // both halves are loaded below
-    low_lanes = 8;
-  } else if (n >= 4) {
-    lanes = load_bytes<std::uint32_t>(p) |
-            std::uint64_t{load_bytes<std::uint32_t>(p + n - 4)} << 32U;
-    low_lanes = 4;
-  } else {
-    lanes = static_cast<unsigned char>(p[0]) |
-            static_cast<unsigned>(static_cast<unsigned char>(p[n / 2])) << 8U |
-            static_cast<unsigned>(static_cast<unsigned char>(p[n - 1])) << 16U;
-    low_lanes = 0;
-  }
+  static_assert(kStringStorage == 16, "one load reads the whole storage");
   const __m128i block =
-      n >= 8 ? _mm_set_epi64x(
-                   static_cast<long long>(load_bytes<std::uint64_t>(p + n - 8)),
-                   static_cast<long long>(load_bytes<std::uint64_t>(p)))
-             : _mm_cvtsi64_si128(static_cast<long long>(lanes));
+      _mm_loadu_si128(reinterpret_cast<const __m128i *>(src.data()));
   __m128i hits = _mm_setzero_si128();
   auto mark = [&](__m128i delimiter) __attribute__((always_inline)) {
     hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, delimiter));
   };
   for_each_set_byte(set, set_size, mark);
   const auto m = static_cast<unsigned>(_mm_movemask_epi8(hits));
-  if (low_lanes == 8) {
-    return (m & 0xFFU) | std::uint64_t{m >> 8U} << (n - 8);
-  }
-  if (low_lanes == 4) {
-    return (m & 0xFU) | std::uint64_t{(m >> 4U) & 0xFU} << (n - 4);
-  }
-  return (m & 1U) | std::uint64_t{(m >> 1U) & 1U} << (n / 2) |
-         std::uint64_t{(m >> 2U) & 1U} << (n - 1);
+  return m & ((1U << src.size()) - 1U);
 }
 
-// As tiny_mask, for 16 <= n <= 64: four 16-byte loads, the later ones moved
-// back so that they end within the text.
+// Bit i set where p[i] (i < n) is one of the `set_size` bytes at `set`, for
+// 16 <= n <= 64: four 16-byte loads, the later ones moved back so that they
+// end within the text.
 TESSERA_ALWAYS_INLINE std::uint64_t short_mask(const char *p, std::size_t n,
                                                const char *set,
                                                std::size_t set_size) {
@@ -199,20 +179,21 @@ struct ShortMask {
   std::uint64_t high;
 };
 
-// The marks of a short text of 1 to kShortText - 1 bytes at a set of 1 to
+// The marks of a short text of 16 to kShortText - 1 bytes at a set of 1 to
 // kShortSet bytes; only the text's own bytes are read. From 64 bytes on, the
 // first 64 and the last 64 are classified, the latter moved into place.
 TESSERA_ALWAYS_INLINE ShortMask short_text_mask(const char *p, std::size_t n,
                                                 const char *set,
                                                 std::size_t set_size) {
-  if (n < 16) return {tiny_mask(p, n, set, set_size), 0};
   if (n < 64) return {short_mask(p, n, set, set_size), 0};
   const std::uint64_t last = short_mask(p + n - 64, 64, set, set_size);
   // Bit j of `last` is byte n - 64 + j, in `high` when j >= 128 - n.
   return {short_mask(p, 64, set, set_size), (last >> 1U) >> (127 - n)};
 }
+// The marks of a text of 1 to kShortText - 1 bytes.
 TESSERA_ALWAYS_INLINE ShortMask short_text_mask(const std::string &src,
                                                 const std::string &tok) {
+  if (src.size() < 16) return {tiny_mask(src, tok.data(), tok.size()), 0};
   return short_text_mask(src.data(), src.size(), tok.data(), tok.size());
 }
 
@@ -223,7 +204,8 @@ TESSERA_ALWAYS_INLINE void whole_short_text(const std::string &src,
   allocate_exactly(out, 1);
   InPlaceStrings strings(out);
   if (src.size() <= kLocalCapacity) {
-    strings.add_short_near_end(src.data(), src.size());
+    // The string's storage holds the 16 bytes add_short copies.
+    strings.add_short(src.data(), src.size());
   } else {
     strings.add_long(src.data(), src.size());
   }
@@ -239,6 +221,9 @@ __attribute__((noinline)) inline void split_short_text(
   const char *const p = src.data();
   const std::size_t n = src.size();
   const char *const end = p + n;
+  // The storage that may be read: the text and its NUL, and at least
+  // kStringStorage bytes.
+  const char *const readable_end = p + std::max(n + 1, kStringStorage);
   // With `trim`, the bytes that start a field: not delimiters, after one or
   // first.
   const std::uint64_t low_valid =
@@ -267,7 +252,7 @@ __attribute__((noinline)) inline void split_short_text(
   const auto add_non_empty = [&](const char *begin, std::size_t size)
       __attribute__((always_inline)) {
     if (size <= kLocalCapacity) {
-      if (end - begin >= 15) {
+      if (readable_end - begin >= 16) {
         strings.add_short(begin, size);
       } else {
         strings.add_short_near_end(begin, size);
