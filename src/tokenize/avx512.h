@@ -39,9 +39,13 @@ TESSERA_AVX512 TESSERA_ALWAYS_INLINE __m512i permute_bytes(__m512i a,
   return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, a, b);
 }
 
-// The 64 bytes at `p`.
+// The 64 bytes at `p`, read once into a register: left to itself the
+// compiler folds the load into both instructions that use the block, the
+// shift and the permute, and reads it twice.
 TESSERA_AVX512 TESSERA_ALWAYS_INLINE __m512i load64(const char *p) {
-  return _mm512_loadu_si512(p);
+  __m512i block = _mm512_loadu_si512(p);
+  asm("" : "+v"(block));
+  return block;
 }
 
 // Any set, by a bitmap of its 256 byte values in 32 bytes: a byte b is a

@@ -122,14 +122,11 @@ TESSERA_ALWAYS_INLINE void move_16(char *to, const char *from, std::size_t at) {
 // loop cost as much as such a copy.
 TESSERA_ALWAYS_INLINE void copy_16_to_128(char *to, const char *from,
                                           std::size_t n) {
-  const auto move16 = [&](std::size_t at) __attribute__((always_inline)) {
-    move_16(to, from, at);
-  };
   if (n > 64) {
-    move16(32);
-    move16(48);
-    move16(n - 64);
-    move16(n - 48);
+    move_16(to, from, 32);
+    move_16(to, from, 48);
+    move_16(to, from, n - 64);
+    move_16(to, from, n - 48);
   }
   // Up to 64 bytes without a branch on the length, whose class (16-32 or
   // 33-64 bytes) follows no pattern in real fields: at 32 bytes or less the
@@ -139,10 +136,10 @@ TESSERA_ALWAYS_INLINE void copy_16_to_128(char *to, const char *from,
   asm("" : "+r"(over_32));
   const std::size_t second = n - 16 + ((32 - n) & over_32);
   const std::size_t third = (n - 32) & over_32;
-  move16(0);
-  move16(second);
-  move16(third);
-  move16(n - 16);
+  move_16(to, from, 0);
+  move_16(to, from, second);
+  move_16(to, from, third);
+  move_16(to, from, n - 16);
 }
 
 // As copy_16_to_128, for lengths that gather around 64 (the lines of a log):
@@ -150,24 +147,21 @@ TESSERA_ALWAYS_INLINE void copy_16_to_128(char *to, const char *from,
 // copy_16_to_128 at 64 bytes took either way at a large share of fields.
 TESSERA_ALWAYS_INLINE void copy_16_to_128_around_64(char *to, const char *from,
                                                     std::size_t n) {
-  const auto move16 = [&](std::size_t at) __attribute__((always_inline)) {
-    move_16(to, from, at);
-  };
   // The moves start at 16 k, or at n - 16 for those that would pass the
   // end; the last start hidden from the compiler, which otherwise branches
   // on the length for each.
   std::size_t last = n - 16;
   asm("" : "+r"(last));
   if (n > 96) {
-    move16(std::min<std::size_t>(96, last));
-    move16(last);
+    move_16(to, from, std::min<std::size_t>(96, last));
+    move_16(to, from, last);
   }
-  move16(0);
-  move16(std::min<std::size_t>(16, last));
-  move16(std::min<std::size_t>(32, last));
-  move16(std::min<std::size_t>(48, last));
-  move16(std::min<std::size_t>(64, last));
-  move16(std::min<std::size_t>(80, last));
+  move_16(to, from, 0);
+  move_16(to, from, std::min<std::size_t>(16, last));
+  move_16(to, from, std::min<std::size_t>(32, last));
+  move_16(to, from, std::min<std::size_t>(48, last));
+  move_16(to, from, std::min<std::size_t>(64, last));
+  move_16(to, from, std::min<std::size_t>(80, last));
 }
 
 // Copies `n` (sizeof(Word) to 2 * sizeof(Word)) bytes by two overlapping

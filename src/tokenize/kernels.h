@@ -51,8 +51,29 @@ KernelList<A..., B...> operator+(KernelList<A...> /*a*/,
   return {};
 }
 
+// Whether `Kernel` is one of the kernels of `list`.
+template <class Kernel, class... Kernels>
+constexpr bool in_list(KernelList<Kernels...> /*list*/) {
+  return (std::is_same_v<Kernel, Kernels> || ...);
+}
+
+// The path whose split by `Kernel` the path `Path` takes: its own, or, for
+// a kernel of the `Borrowed` list that a path may have, the split of its
+// `Lender` path, so that a kernel two paths share is compiled once.
+template <class Path, class Kernel, class = void>
+struct SplitOwner {
+  using type = Path;
+};
+template <class Path, class Kernel>
+struct SplitOwner<
+    Path, Kernel,
+    std::enable_if_t<in_list<Kernel>(typename Path::Borrowed())>> {
+  using type = typename Path::Lender;
+};
+
 // Splits with the first kernel of the list that fits the set, by the split
-// of that kernel alone that `Path` compiles for its instruction set.
+// of that kernel alone that `Path` (or the path it borrows it from) compiles
+// for its instruction set.
 template <class Path, class Kernel, class... Others>
 TESSERA_ALWAYS_INLINE void split_first_fit(
     KernelList<Kernel, Others...> /*list*/, const std::string &src,
@@ -64,7 +85,8 @@ TESSERA_ALWAYS_INLINE void split_first_fit(
                                    null_subst, out);
     }
   }
-  Path::template split_by<Kernel>(src, set, trim, null_subst, out);
+  SplitOwner<Path, Kernel>::type::template split_by<Kernel>(src, set, trim,
+                                                            null_subst, out);
 }
 
 // The entry point of a path, `split`, and the split by each of its kernels,
@@ -180,27 +202,9 @@ struct Avx512Path {
   using Kernels = decltype(Avx2CompareAndRun() + KernelList<Avx512Bitmap>());
   // The compares' and the run's splits are the AVX2 path's own: compiled
   // again for AVX-512 they ran no faster, and each is some 40 KB of code.
-  template <class Kernel>
-  static void split_by(const std::string &src, const DelimiterSet &set,
-                       bool trim, const std::string &null_subst,
-                       std::vector<std::string> *out) {
-    if constexpr (std::is_same_v<Kernel, Avx512Bitmap>) {
-      split_by_bitmap(src, set, trim, null_subst, out);
-    } else {
-      Avx2Path::split_by<Kernel>(src, set, trim, null_subst, out);
-    }
-  }
-  TESSERA_AVX512 __attribute__((noinline, flatten)) static void split_by_bitmap(
-      const std::string &src, const DelimiterSet &set, bool trim,
-      const std::string &null_subst, std::vector<std::string> *out) {
-    split_with(Avx512Bitmap(set), src, trim, null_subst, out);
-  }
-  TESSERA_AVX512 static void split(const std::string &src,
-                                   const DelimiterSet &set, bool trim,
-                                   const std::string &null_subst,
-                                   std::vector<std::string> *out) {
-    split_first_fit<Avx512Path>(Kernels(), src, set, trim, null_subst, out);
-  }
+  using Borrowed = Avx2CompareAndRun;
+  using Lender = Avx2Path;
+  TESSERA_SPLIT_PATH(Avx512Path, TESSERA_AVX512)
 };
 
 // Widest first: the resolver takes the first the processor runs.

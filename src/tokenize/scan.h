@@ -211,42 +211,40 @@ TESSERA_ALWAYS_INLINE void split_direct_trim(const Kernel &kernel,
   // before p is not a delimiter, `before` being whether it is.
   const char *begin = fields.field_begin();
   std::uint64_t before = begin == p ? 1 : 0;
-  for (; end - p >= 64; p += 64) {
-    const std::uint64_t mask = kernel.mask64(p);
+  // Ends the fields of the `limit` (1 to 64) bytes at `at`, whose delimiters
+  // are the bits of `mask`: a field starts only within them, and one that
+  // would start past them starts at their end.
+  const auto step = [&](const char *at, std::uint64_t mask, unsigned limit)
+      __attribute__((always_inline)) {
+    const auto start = [&](std::uint64_t starts)
+        __attribute__((always_inline)) {
+      return at + std::min(first_bit(starts), limit);
+    };
     const std::uint64_t after_delimiter = mask << 1U | before;
-    std::uint64_t starts = ~mask & after_delimiter;
+    std::uint64_t starts =
+        ~mask & after_delimiter & (~std::uint64_t{0} >> (64U - limit));
     std::uint64_t ends = mask & ~after_delimiter;
-    // No field open at p: the first to start in the block is the current
+    // No field open at `at`: the first to start in the block is the current
     // one. Without a branch: whether one is open follows the lengths.
-    const char *const first = p + first_bit(starts);
+    const char *const first = start(starts);
     begin = before != 0 ? first : begin;
     starts &= before != 0 ? starts - 1 : ~std::uint64_t{0};
     before = mask >> 63U;
     while (ends != 0) {
-      fields.add(begin, p + __builtin_ctzll(ends));
+      fields.add(begin, at + __builtin_ctzll(ends));
       ends &= ends - 1;
-      begin = p + first_bit(starts);
+      begin = start(starts);
       starts &= starts - 1;
     }
+  };
+  for (; end - p >= 64; p += 64) {
+    const std::uint64_t mask = kernel.mask64(p);
+    step(p, mask, 64);
     if (mask != 0) continue;
     p = cross_run(kernel, p, end, begin, holds_delimiter);
   }
   if (p != end) {
-    const auto n = static_cast<unsigned>(end - p);
-    const std::uint64_t mask = tail_mask64(kernel, text, p, end);
-    const std::uint64_t after_delimiter = mask << 1U | before;
-    std::uint64_t starts =
-        ~mask & after_delimiter & ((std::uint64_t{1} << n) - 1);
-    std::uint64_t ends = mask & ~after_delimiter;
-    const char *const first = p + std::min(first_bit(starts), n);
-    begin = before != 0 ? first : begin;
-    starts &= before != 0 ? starts - 1 : ~std::uint64_t{0};
-    while (ends != 0) {
-      fields.add(begin, p + __builtin_ctzll(ends));
-      ends &= ends - 1;
-      begin = p + std::min(first_bit(starts), n);
-      starts &= starts - 1;
-    }
+    step(p, tail_mask64(kernel, text, p, end), static_cast<unsigned>(end - p));
   }
   // Where no field is open, `begin` is past the last delimiter: at the end.
   fields.finish(begin);
