@@ -158,7 +158,9 @@ class FieldCollector {
             strings_.add_short_if(begin_, size, size != 0,
                                   fields_.spare_.data());
           } else if (size != 0) {
-            fields_.add_field(strings_, begin_, size, reads_);
+            // Not empty: no substitute to choose, which add_field does
+            // without a branch at the cost of a longer path to the copy.
+            add_non_empty(begin_, size);
           }
           begin_ = at + 1;
         }
