@@ -512,6 +512,36 @@ TEST_P(TokenizePath, LineLengthFieldsKeepTheirBytes) {
   }
 }
 
+// Once a dense text is counted ahead, its fields are built as they end. A
+// head of short fields, then fields of every length the copies tell apart
+// (the pieces of long fields included) with an empty field now and then,
+// and short fields whose bytes end near the end of the text: under trim as
+// kept, at a set that is compared and at one that is looked up.
+TEST_P(TokenizePath, CountedTextsKeepFieldsOfEveryLength) {
+  constexpr std::size_t kPiece = FieldCollector::kPiece;
+  std::string base;
+  for (int i = 0; i < 200; ++i) base += "ab,";
+  const std::size_t lengths[] = {
+      16, 17,  31,  32,  33,  63,         64,     65,         96,
+      97, 127, 128, 129, 200, kPiece - 1, kPiece, kPiece + 1, 3 * kPiece + 7};
+  for (const std::size_t len : lengths) {
+    for (std::size_t i = 0; i < len; ++i) {
+      base += static_cast<char>('a' + base.size() * 7 % 26);
+    }
+    base += len % 2 == 0 ? ";" : ";;";
+  }
+  for (const char *tok : {",;", ",;!#$%&()*+-./:<="}) {
+    for (std::size_t last = 1; last <= 15; ++last) {
+      const std::string src = base + std::string(last, 'q') + ",r";
+      for (const bool trim : {false, true}) {
+        ASSERT_EQ(split(src, tok, trim, "S"),
+                  reference_tokenize(src, tok, trim, "S"))
+            << "set " << tok << " last " << last << " trim " << trim;
+      }
+    }
+  }
+}
+
 // The reservation follows what the text holds, on every path.
 TEST_P(TokenizePath, CapacityStaysWithinTwiceTheFields) {
   const std::string head = [] {

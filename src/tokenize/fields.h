@@ -121,13 +121,14 @@ class FieldCollector {
   // Builds the strings of the fields that end at the delimiter bits of
   // `mask`, for the block at `p`, directly in the result: no batch to write
   // and read again, and the end of the strings in a register meanwhile.
-  // Only once direct().
+  // Only once direct(). kMoves32 is as for Direct.
+  template <bool kMoves32>
   TESSERA_ALWAYS_INLINE void build_fields(const char *p, std::uint64_t mask) {
-    Direct fields(*this);
+    Direct<kMoves32> fields(*this);
     if (trim_) {
-      fields.end_fields<true>(p, mask);
+      fields.template end_fields<true>(p, mask);
     } else {
-      fields.end_fields<false>(p, mask);
+      fields.template end_fields<false>(p, mask);
     }
     fields.finish();
   }
@@ -136,6 +137,9 @@ class FieldCollector {
   // own that ends them one by one: the current field's start and the end of
   // the strings stay in registers from block to block instead of going
   // through the collector at every block, and are handed back by finish().
+  // kMoves32: the scan's instruction set moves 32 bytes at once, which
+  // copies fields of 32-128 bytes in fewer moves.
+  template <bool kMoves32>
   class Direct {
    public:
     explicit Direct(FieldCollector &fields)
@@ -158,7 +162,9 @@ class FieldCollector {
             strings_.add_short_if(begin_, size, size != 0,
                                   fields_.spare_.data());
           } else if (size != 0) {
-            fields_.add_field(strings_, begin_, size, reads_);
+            // Not empty: no substitute to choose, which add_field does
+            // without a branch at the cost of a longer path to the copy.
+            add_non_empty(begin_, size);
           }
           begin_ = at + 1;
         }
@@ -176,8 +182,8 @@ class FieldCollector {
         // Empty fields among the others at random, as in prose.
         for (; mask != 0; mask &= mask - 1) {
           const char *const at = p + __builtin_ctzll(mask);
-          fields_.add_field(strings_, begin_,
-                            static_cast<std::size_t>(at - begin_), reads_);
+          fields_.template add_field<kMoves32>(
+              strings_, begin_, static_cast<std::size_t>(at - begin_), reads_);
           begin_ = at + 1;
         }
       }
@@ -207,7 +213,7 @@ class FieldCollector {
       if (size <= kLocalCapacity && reads_.text_end - begin >= 15) {
         strings_.add_short(begin, size);
       } else if (size > kLocalCapacity) {
-        fields_.add_long(strings_, begin, size);
+        fields_.template add_long<kMoves32>(strings_, begin, size);
       } else {
         strings_.add_short_near_end(begin, size);
       }
@@ -291,6 +297,7 @@ class FieldCollector {
 
   // Builds the string of the field of `size` bytes at `begin` (the
   // substitute's where it is empty) in place after the result's last one.
+  template <bool kMoves32 = false>
   TESSERA_ALWAYS_INLINE void add_field(InPlaceStrings &strings,
                                        const char *begin, std::size_t size,
                                        Reads reads) const {
@@ -322,16 +329,17 @@ class FieldCollector {
     } else if (size == 0) {
       strings.add_long(null_subst_.data(), n);
     } else {
-      add_long(strings, begin, size);
+      add_long<kMoves32>(strings, begin, size);
     }
   }
 
   // The string of a field of 16 bytes or more.
+  template <bool kMoves32 = false>
   TESSERA_ALWAYS_INLINE void add_long(InPlaceStrings &strings,
                                       const char *begin,
                                       std::size_t size) const {
     if (size < kPiece || size > kPieces * kPiece) {
-      strings.add_long(begin, size, around_64_);
+      strings.template add_long<kMoves32>(begin, size, around_64_);
     } else {
       strings.add_long_in_pieces(begin, size, kPiece);
     }

@@ -145,8 +145,35 @@ TESSERA_ALWAYS_INLINE void copy_16_to_128(char *to, const char *from,
 // As copy_16_to_128, for lengths that gather around 64 (the lines of a log):
 // up to 96 bytes in six 16-byte moves without a branch, where the branch of
 // copy_16_to_128 at 64 bytes took either way at a large share of fields.
+// With kMoves32, for a path whose instruction set moves 32 bytes at once,
+// from 32 bytes up in four such moves, also without a branch.
+template <bool kMoves32>
 TESSERA_ALWAYS_INLINE void copy_16_to_128_around_64(char *to, const char *from,
                                                     std::size_t n) {
+  if (kMoves32) {
+    if (n < 32) {
+      move_16(to, from, 0);
+      move_16(to, from, n - 16);
+      return;
+    }
+    // A memcpy of 32 bytes is expanded as two 16-byte moves whatever the
+    // instruction set; a vector of 32 is one move. (Where the instruction
+    // set has no such register, the vector goes through the stack.)
+    using Block = char __attribute__((vector_size(32), aligned(1), may_alias));
+    const auto move32 = [&](std::size_t at) __attribute__((always_inline)) {
+      *reinterpret_cast<Block *>(to + at) =
+          *reinterpret_cast<const Block *>(from + at);
+    };
+    // The last start hidden from the compiler, which otherwise branches on
+    // the length for each move.
+    std::size_t last = n - 32;
+    asm("" : "+r"(last));
+    move32(0);
+    move32(std::min<std::size_t>(32, last));
+    move32(last > 32 ? last - 32 : 0);
+    move32(last);
+    return;
+  }
   // The moves start at 16 k, or at n - 16 for those that would pass the
   // end; the last start hidden from the compiler, which otherwise branches
   // on the length for each.
@@ -252,14 +279,16 @@ class InPlaceStrings {
   // A string of `n` bytes, 16 or more, in a heap block of n + 1 bytes, as
   // std::string(from, n) allocates it. Commits first: the allocation may
   // throw, and the vector must then hold only whole strings.
-  // `around_64` chooses copy_16_to_128_around_64 for 16-128 bytes.
+  // `around_64` chooses copy_16_to_128_around_64 for 16-128 bytes, by
+  // 32-byte moves with kMoves32.
+  template <bool kMoves32 = false>
   TESSERA_ALWAYS_INLINE void add_long(const char *from, std::size_t n,
                                       bool around_64 = false) {
     commit();
     char *const heap = std::allocator<char>().allocate(n + 1);
     if (n <= 128) {
       if (around_64) {
-        copy_16_to_128_around_64(heap, from, n);
+        copy_16_to_128_around_64<kMoves32>(heap, from, n);
       } else {
         copy_16_to_128(heap, from, n);
       }

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tokenize/bits.h"
@@ -53,6 +54,14 @@ struct CompareSets {
     return set.distinct_count == kSize;
   }
 };
+
+// Whether the path of `Kernel` copies fields by 32-byte moves: its
+// `kMoves32`, false for a kernel without one.
+template <class Kernel, class = void>
+struct Moves32 : std::false_type {};
+template <class Kernel>
+struct Moves32<Kernel, std::void_t<decltype(Kernel::kMoves32)>>
+    : std::bool_constant<Kernel::kMoves32> {};
 
 // The sets of a kernel that classifies any set: the last of each list.
 struct AnySet {
@@ -139,7 +148,7 @@ TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
                                       const char *p, std::uint64_t mask,
                                       FieldCollector &fields) {
   if (fields.direct()) {
-    fields.build_fields(p, mask);
+    fields.template build_fields<Moves32<Kernel>::value>(p, mask);
     return;
   }
   FieldCollector::Cursor cursor = fields.cursor();
@@ -154,7 +163,7 @@ TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
       }
       fields.flush();
       if (fields.direct()) {
-        fields.build_fields(p, mask);
+        fields.template build_fields<Moves32<Kernel>::value>(p, mask);
         return;
       }
       cursor = fields.cursor();
@@ -173,17 +182,17 @@ TESSERA_ALWAYS_INLINE void split_direct(const Kernel &kernel, const char *text,
                                         const char *p, const char *end,
                                         const char *holds_delimiter,
                                         FieldCollector &collector) {
-  FieldCollector::Direct fields(collector);
+  FieldCollector::Direct<Moves32<Kernel>::value> fields(collector);
   for (; end - p >= 64; p += 64) {
     const std::uint64_t mask = kernel.mask64(p);
     if (mask != 0) {
-      fields.end_fields<kTrim>(p, mask);
+      fields.template end_fields<kTrim>(p, mask);
       continue;
     }
     p = cross_run(kernel, p, end, fields.field_begin(), holds_delimiter);
   }
   if (p != end) {
-    fields.end_fields<kTrim>(p, tail_mask64(kernel, text, p, end));
+    fields.template end_fields<kTrim>(p, tail_mask64(kernel, text, p, end));
   }
   fields.finish();
 }
@@ -206,7 +215,7 @@ TESSERA_ALWAYS_INLINE void split_direct_trim(const Kernel &kernel,
                                              const char *end,
                                              const char *holds_delimiter,
                                              FieldCollector &collector) {
-  FieldCollector::Direct fields(collector);
+  FieldCollector::Direct<Moves32<Kernel>::value> fields(collector);
   // The start of the field open at p, if any: one is open when the byte
   // before p is not a delimiter, `before` being whether it is.
   const char *begin = fields.field_begin();
