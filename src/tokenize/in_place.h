@@ -159,7 +159,12 @@ TESSERA_ALWAYS_INLINE void copy_16_to_128_around_64(char *to, const char *from,
     // A memcpy of 32 bytes is expanded as two 16-byte moves whatever the
     // instruction set; a vector of 32 is one move. (Where the instruction
     // set has no such register, the vector goes through the stack.)
-    using Block = char __attribute__((vector_size(32), aligned(1), may_alias));
+    // A typedef: clang keeps the vector's own 32-byte alignment when the
+    // attributes come through an alias declaration, and an aligned move of
+    // an unaligned field faults.
+    typedef char Block  // NOLINT(modernize-use-using)
+        __attribute__((vector_size(32), aligned(1), may_alias));
+    static_assert(alignof(Block) == 1, "the moves take any address");
     const auto move32 = [&](std::size_t at) __attribute__((always_inline)) {
       *reinterpret_cast<Block *>(to + at) =
           *reinterpret_cast<const Block *>(from + at);
