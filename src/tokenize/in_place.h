@@ -210,9 +210,13 @@ TESSERA_ALWAYS_INLINE void copy_two_words(char *to, const char *from,
 }
 
 // Copies `n` (0 to 15) bytes with loads that stay within from[0..n-1]: two
-// overlapping ones of 8 or 4 bytes, or the first, middle and last byte. The
-// classes of length are those in which a short text's delimiters are found
-// (short_text.h), so that the branches of both agree.
+// overlapping ones of 8 or 4 bytes, or the first, middle and last byte, a
+// few moves where a memcpy of a variable length is a call. It is the copy
+// of add_short_near_end, for a field that starts fewer than 16 bytes before
+// the end of what may be read (its text and the NUL, or a short text's
+// 16-byte storage), where a 16-byte move would pass that end; the short
+// texts' substitute for an empty field takes it too, and the collector
+// copies a short substitute by it once into a block of zeros (fields.h).
 TESSERA_ALWAYS_INLINE void copy_below_16(char *to, const char *from,
                                          std::size_t n) {
   if (n >= 8) {

@@ -7,11 +7,12 @@
 // the mask, one exactly sized allocation of the vector and the strings
 // built in place.
 //
-// The text is read with loads that stay within it: 16-byte loads at 0, 16,
-// 32 and ending at its last byte, which overlap where the length is not a
-// multiple of 16 (from 64 bytes on, the first 64 and the last 64), and for
-// fewer than 16 bytes two overlapping loads of 8 or 4 bytes or the first,
-// middle and last byte. The set's bytes are compared directly, repeats
+// A text of 16 bytes or more is read with loads that stay within it:
+// 16-byte loads at 0, 16, 32 and ending at its last byte, which overlap
+// where the length is not a multiple of 16 (from 64 bytes on, the first 64
+// and the last 64). A shorter one is read by one 16-byte load of its
+// string's storage, which holds 16 bytes whatever the length
+// (kStringStorage). The set's bytes are compared directly, repeats
 // included, so nothing is built from it.
 //
 // Contract: for texts of 1 to kShortText - 1 bytes and sets of 1 to
