@@ -45,21 +45,25 @@ using Without =
 // Each x86-64 path compiled again with a kernel list of its own.
 template <class List>
 struct Sse2Variant {
+  static constexpr bool kMoves32 = Sse2Path::kMoves32;
   using Kernels = List;
   TESSERA_SPLIT_PATH(Sse2Variant, )
 };
 template <class List>
 struct Ssse3Variant {
+  static constexpr bool kMoves32 = Ssse3Path::kMoves32;
   using Kernels = List;
   TESSERA_SPLIT_PATH(Ssse3Variant, TESSERA_SSSE3)
 };
 template <class List>
 struct Avx2Variant {
+  static constexpr bool kMoves32 = Avx2Path::kMoves32;
   using Kernels = List;
   TESSERA_SPLIT_PATH(Avx2Variant, TESSERA_AVX2)
 };
 template <class List>
 struct Avx512Variant {
+  static constexpr bool kMoves32 = Avx512Path::kMoves32;
   using Kernels = List;
   TESSERA_SPLIT_PATH(Avx512Variant, TESSERA_AVX512)
 };

@@ -65,9 +65,6 @@ TESSERA_AVX2 TESSERA_ALWAYS_INLINE bool avx2_clear(const Kernel &kernel,
 template <class Kernel, bool kAllOnes>
 class Avx2Kernel {
  public:
-  // The path's fields are copied by 32-byte moves (fields.h).
-  static constexpr bool kMoves32 = true;
-
   [[nodiscard]] TESSERA_AVX2 std::uint64_t mask64(const char *p) const {
     return mask32(p) | mask32(p + 32) << 32U;
   }

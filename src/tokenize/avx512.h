@@ -57,9 +57,6 @@ TESSERA_AVX512 TESSERA_ALWAYS_INLINE __m512i load64(const char *p) {
 class Avx512Bitmap : public AnySet {
  public:
   static constexpr const char *kName = "bitmap";
-  // The path's fields are copied by 32-byte moves (fields.h).
-  static constexpr bool kMoves32 = true;
-
   TESSERA_AVX512 explicit Avx512Bitmap(const DelimiterSet &set) {
     // The bitmap twice: b / 8 is formed by a shift of 16-bit lanes, which
     // moves the next byte's lowest bit into bit 5 of the index, and both

@@ -137,7 +137,7 @@ class FieldCollector {
   // own that ends them one by one: the current field's start and the end of
   // the strings stay in registers from block to block instead of going
   // through the collector at every block, and are handed back by finish().
-  // kMoves32: the scan's instruction set moves 32 bytes at once, which
+  // kMoves32: the scan's path moves 32 bytes at once (kernels.h), which
   // copies fields of 32-128 bytes in fewer moves.
   template <bool kMoves32>
   class Direct {
@@ -296,8 +296,9 @@ class FieldCollector {
   }
 
   // Builds the string of the field of `size` bytes at `begin` (the
-  // substitute's where it is empty) in place after the result's last one.
-  template <bool kMoves32 = false>
+  // substitute's where it is empty) in place after the result's last one;
+  // kMoves32 as for Direct.
+  template <bool kMoves32>
   TESSERA_ALWAYS_INLINE void add_field(InPlaceStrings &strings,
                                        const char *begin, std::size_t size,
                                        Reads reads) const {
@@ -333,8 +334,8 @@ class FieldCollector {
     }
   }
 
-  // The string of a field of 16 bytes or more.
-  template <bool kMoves32 = false>
+  // The string of a field of 16 bytes or more; kMoves32 as for Direct.
+  template <bool kMoves32>
   TESSERA_ALWAYS_INLINE void add_long(InPlaceStrings &strings,
                                       const char *begin,
                                       std::size_t size) const {
@@ -345,11 +346,14 @@ class FieldCollector {
     }
   }
 
+  // By 16-byte moves whatever the path: flush() is compiled once, for the
+  // baseline, where a 32-byte vector would go through the stack, and
+  // finish() moves no more than a batch.
   void move_pending() {
     InPlaceStrings strings(*out_);
     const Reads reads = this->reads();
     for (std::size_t i = 0; i < count_; ++i) {
-      add_field(strings, pending_[i].begin, pending_[i].size, reads);
+      add_field<false>(strings, pending_[i].begin, pending_[i].size, reads);
     }
     strings.commit();
     count_ = 0;

@@ -150,50 +150,52 @@ TESSERA_ALWAYS_INLINE void copy_16_to_128(char *to, const char *from,
 template <bool kMoves32>
 TESSERA_ALWAYS_INLINE void copy_16_to_128_around_64(char *to, const char *from,
                                                     std::size_t n) {
-  if (kMoves32) {
+  // No early return: GCC takes a return within a branch as an unlikely
+  // one, and laid the moves of fewer than 32 bytes out of line for it.
+  if constexpr (kMoves32) {
     if (n < 32) {
       move_16(to, from, 0);
       move_16(to, from, n - 16);
-      return;
+    } else {
+      // A memcpy of 32 bytes is expanded as two 16-byte moves whatever the
+      // instruction set; a vector of 32 is one move. (Where the instruction
+      // set has no such register, the vector goes through the stack.)
+      // A typedef: clang keeps the vector's own 32-byte alignment when the
+      // attributes come through an alias declaration, and an aligned move
+      // of an unaligned field faults.
+      typedef char Block  // NOLINT(modernize-use-using)
+          __attribute__((vector_size(32), aligned(1), may_alias));
+      static_assert(alignof(Block) == 1, "the moves take any address");
+      const auto move32 = [&](std::size_t at) __attribute__((always_inline)) {
+        *reinterpret_cast<Block *>(to + at) =
+            *reinterpret_cast<const Block *>(from + at);
+      };
+      // The last start hidden from the compiler, which otherwise branches
+      // on the length for each move.
+      std::size_t last = n - 32;
+      asm("" : "+r"(last));
+      move32(0);
+      move32(std::min<std::size_t>(32, last));
+      move32(last > 32 ? last - 32 : 0);
+      move32(last);
     }
-    // A memcpy of 32 bytes is expanded as two 16-byte moves whatever the
-    // instruction set; a vector of 32 is one move. (Where the instruction
-    // set has no such register, the vector goes through the stack.)
-    // A typedef: clang keeps the vector's own 32-byte alignment when the
-    // attributes come through an alias declaration, and an aligned move of
-    // an unaligned field faults.
-    typedef char Block  // NOLINT(modernize-use-using)
-        __attribute__((vector_size(32), aligned(1), may_alias));
-    static_assert(alignof(Block) == 1, "the moves take any address");
-    const auto move32 = [&](std::size_t at) __attribute__((always_inline)) {
-      *reinterpret_cast<Block *>(to + at) =
-          *reinterpret_cast<const Block *>(from + at);
-    };
-    // The last start hidden from the compiler, which otherwise branches on
-    // the length for each move.
-    std::size_t last = n - 32;
+  } else {
+    // The moves start at 16 k, or at n - 16 for those that would pass the
+    // end; the last start hidden from the compiler, which otherwise
+    // branches on the length for each.
+    std::size_t last = n - 16;
     asm("" : "+r"(last));
-    move32(0);
-    move32(std::min<std::size_t>(32, last));
-    move32(last > 32 ? last - 32 : 0);
-    move32(last);
-    return;
+    if (n > 96) {
+      move_16(to, from, std::min<std::size_t>(96, last));
+      move_16(to, from, last);
+    }
+    move_16(to, from, 0);
+    move_16(to, from, std::min<std::size_t>(16, last));
+    move_16(to, from, std::min<std::size_t>(32, last));
+    move_16(to, from, std::min<std::size_t>(48, last));
+    move_16(to, from, std::min<std::size_t>(64, last));
+    move_16(to, from, std::min<std::size_t>(80, last));
   }
-  // The moves start at 16 k, or at n - 16 for those that would pass the
-  // end; the last start hidden from the compiler, which otherwise branches
-  // on the length for each.
-  std::size_t last = n - 16;
-  asm("" : "+r"(last));
-  if (n > 96) {
-    move_16(to, from, std::min<std::size_t>(96, last));
-    move_16(to, from, last);
-  }
-  move_16(to, from, 0);
-  move_16(to, from, std::min<std::size_t>(16, last));
-  move_16(to, from, std::min<std::size_t>(32, last));
-  move_16(to, from, std::min<std::size_t>(48, last));
-  move_16(to, from, std::min<std::size_t>(64, last));
-  move_16(to, from, std::min<std::size_t>(80, last));
 }
 
 // Copies `n` (sizeof(Word) to 2 * sizeof(Word)) bytes by two overlapping
@@ -289,7 +291,8 @@ class InPlaceStrings {
   // std::string(from, n) allocates it. Commits first: the allocation may
   // throw, and the vector must then hold only whole strings.
   // `around_64` chooses copy_16_to_128_around_64 for 16-128 bytes, by
-  // 32-byte moves with kMoves32.
+  // 32-byte moves with kMoves32, which matters only then: the callers that
+  // never ask for it leave both to their defaults.
   template <bool kMoves32 = false>
   TESSERA_ALWAYS_INLINE void add_long(const char *from, std::size_t n,
                                       bool around_64 = false) {

@@ -91,24 +91,24 @@ TESSERA_ALWAYS_INLINE void split_first_fit(
 
 // The entry point of a path, `split`, and the split by each of its kernels,
 // `split_by`, compiled with the path's target `attributes` (a list, which
-// parentheses would break). Each kernel's split is a function of its own,
-// with everything it calls inlined but the flush of a batch: inlined
-// together into the entry point, the scans outgrew the compiler's limits on
-// the growth of one function and the kernels' classification of 64 bytes
-// became calls. The entry point then only picks the kernel, with no frame
-// that a short call would pay for.
+// parentheses would break) and scanning with the path's kMoves32. Each
+// kernel's split is a function of its own, with everything it calls inlined
+// but the flush of a batch: inlined together into the entry point, the
+// scans outgrew the compiler's limits on the growth of one function and the
+// kernels' classification of 64 bytes became calls. The entry point then
+// only picks the kernel, with no frame that a short call would pay for.
 // NOLINTBEGIN(bugprone-macro-parentheses)
-#define TESSERA_SPLIT_PATH(path, attributes)                           \
-  template <class Kernel>                                              \
-  attributes __attribute__((noinline, flatten)) static void split_by(  \
-      const std::string &src, const DelimiterSet &set, bool trim,      \
-      const std::string &null_subst, std::vector<std::string> *out) {  \
-    split_with(Kernel(set), src, trim, null_subst, out);               \
-  }                                                                    \
-  attributes static void split(                                        \
-      const std::string &src, const DelimiterSet &set, bool trim,      \
-      const std::string &null_subst, std::vector<std::string> *out) {  \
-    split_first_fit<path>(Kernels(), src, set, trim, null_subst, out); \
+#define TESSERA_SPLIT_PATH(path, attributes)                             \
+  template <class Kernel>                                                \
+  attributes __attribute__((noinline, flatten)) static void split_by(    \
+      const std::string &src, const DelimiterSet &set, bool trim,        \
+      const std::string &null_subst, std::vector<std::string> *out) {    \
+    split_with<path::kMoves32>(Kernel(set), src, trim, null_subst, out); \
+  }                                                                      \
+  attributes static void split(                                          \
+      const std::string &src, const DelimiterSet &set, bool trim,        \
+      const std::string &null_subst, std::vector<std::string> *out) {    \
+    split_first_fit<path>(Kernels(), src, set, trim, null_subst, out);   \
   }
 // NOLINTEND(bugprone-macro-parentheses)
 
@@ -124,14 +124,18 @@ const char *first_fit_name(KernelList<Kernel, Others...> /*list*/,
 
 // The one list of the tokenizer's kernels: for each instruction set, what
 // it needs of the processor (`runs`) and its kernels in the order they are
-// tried. The resolver binds `tokenize` to the first instruction set of
-// `Paths` that the processor runs; the entry point of each picks its kernel
-// from its list; the tests and the fuzzer run every path and every kernel,
-// and the benchmarks report the kernel each set takes, all from this list.
+// tried, and whether it moves 32 bytes at once (`kMoves32`): counted fields
+// of 32-128 bytes are then copied in fewer moves (in_place.h), where
+// without 32-byte registers such a move goes through the stack. The
+// resolver binds `tokenize` to the first instruction set of `Paths` that
+// the processor runs; the entry point of each picks its kernel from its
+// list; the tests and the fuzzer run every path and every kernel, and the
+// benchmarks report the kernel each set takes, all from this list.
 //
 // Every processor: the byte table.
 struct PortablePath {
   static constexpr const char *kName = "portable";
+  static constexpr bool kMoves32 = false;
   using Kernels = KernelList<TableKernel>;
   TESSERA_SPLIT_PATH(PortablePath, )
 };
@@ -142,6 +146,7 @@ struct PortablePath {
 // byte table beyond.
 struct Sse2Path {
   static constexpr const char *kName = "sse2";
+  static constexpr bool kMoves32 = false;
   TESSERA_RESOLVER static bool runs(const CpuFeatures & /*cpu*/) {
     return true;
   }
@@ -156,6 +161,7 @@ struct Sse2Path {
 // by it.
 struct Ssse3Path {
   static constexpr const char *kName = "ssse3";
+  static constexpr bool kMoves32 = false;
   TESSERA_RESOLVER static bool runs(const CpuFeatures &cpu) {
     return cpu.ssse3;
   }
@@ -177,6 +183,7 @@ using Avx2CompareAndRun =
 // AVX2: the shaped kernels, then the nibble tables (8), which take any set.
 struct Avx2Path {
   static constexpr const char *kName = "avx2";
+  static constexpr bool kMoves32 = true;
   TESSERA_RESOLVER static bool runs(const CpuFeatures &cpu) {
     return cpu.avx2 && cpu.bmi1;
   }
@@ -196,6 +203,7 @@ struct Avx2Path {
 // of each field's branches.
 struct Avx512Path {
   static constexpr const char *kName = "avx512";
+  static constexpr bool kMoves32 = true;
   TESSERA_RESOLVER static bool runs(const CpuFeatures &cpu) {
     return cpu.avx512_vbmi && cpu.avx2 && cpu.bmi1 && cpu.popcnt;
   }
@@ -230,6 +238,7 @@ first_runnable(PathList<Path, Others...> /*list*/, const CpuFeatures &cpu) {
 // table's; with no Arm hardware to time it on, it is not kept.
 struct NeonPath {
   static constexpr const char *kName = "neon";
+  static constexpr bool kMoves32 = false;
   using Kernels = KernelList<NeonCompare<1>, NeonCompare<2>, NeonCompare<3>,
                              NeonCompare<4>, TableKernel>;
   TESSERA_SPLIT_PATH(NeonPath, )

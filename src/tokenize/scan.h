@@ -18,7 +18,8 @@
 // Contract: split_with reads no byte outside the text, ends a field at
 // every delimiter the kernel marks and nowhere else, and gives the fields
 // to the FieldCollector in order. The templates are always inlined into the
-// entry point, which carries the kernel's target attribute.
+// entry point, which carries the kernel's target attribute; kMoves32 is its
+// path's (kernels.h), whether the instruction set moves 32 bytes at once.
 
 #ifndef TESSERA_SRC_TOKENIZE_SCAN_H_
 #define TESSERA_SRC_TOKENIZE_SCAN_H_
@@ -29,7 +30,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "tokenize/bits.h"
@@ -54,14 +54,6 @@ struct CompareSets {
     return set.distinct_count == kSize;
   }
 };
-
-// Whether the path of `Kernel` copies fields by 32-byte moves: its
-// `kMoves32`, false for a kernel without one.
-template <class Kernel, class = void>
-struct Moves32 : std::false_type {};
-template <class Kernel>
-struct Moves32<Kernel, std::void_t<decltype(Kernel::kMoves32)>>
-    : std::bool_constant<Kernel::kMoves32> {};
 
 // The sets of a kernel that classifies any set: the last of each list.
 struct AnySet {
@@ -143,12 +135,12 @@ TESSERA_ALWAYS_INLINE const char *cross_run(const Kernel &kernel, const char *p,
 // Ends a field at each delimiter bit of `mask`, for the block at `p`, and
 // flushes each batch that fills, counting the rest of the text first when the
 // batch was dense.
-template <class Kernel>
+template <bool kMoves32, class Kernel>
 TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
                                       const char *p, std::uint64_t mask,
                                       FieldCollector &fields) {
   if (fields.direct()) {
-    fields.template build_fields<Moves32<Kernel>::value>(p, mask);
+    fields.template build_fields<kMoves32>(p, mask);
     return;
   }
   FieldCollector::Cursor cursor = fields.cursor();
@@ -163,7 +155,7 @@ TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
       }
       fields.flush();
       if (fields.direct()) {
-        fields.template build_fields<Moves32<Kernel>::value>(p, mask);
+        fields.template build_fields<kMoves32>(p, mask);
         return;
       }
       cursor = fields.cursor();
@@ -177,12 +169,12 @@ TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
 // in a loop that keeps the collector's state in registers and no longer asks
 // at every block whether a batch is pending. `holds_delimiter` is as in
 // split_with.
-template <bool kTrim, class Kernel>
+template <bool kMoves32, bool kTrim, class Kernel>
 TESSERA_ALWAYS_INLINE void split_direct(const Kernel &kernel, const char *text,
                                         const char *p, const char *end,
                                         const char *holds_delimiter,
                                         FieldCollector &collector) {
-  FieldCollector::Direct<Moves32<Kernel>::value> fields(collector);
+  FieldCollector::Direct<kMoves32> fields(collector);
   for (; end - p >= 64; p += 64) {
     const std::uint64_t mask = kernel.mask64(p);
     if (mask != 0) {
@@ -209,13 +201,13 @@ TESSERA_ALWAYS_INLINE unsigned first_bit(std::uint64_t x) {
 // each comma) whether the next field is empty follows the indentation or
 // the punctuation, which a branch predicted badly. Where they are few, the
 // second walk of bits costs more than it saves (5% on a word list).
-template <class Kernel>
+template <bool kMoves32, class Kernel>
 TESSERA_ALWAYS_INLINE void split_direct_trim(const Kernel &kernel,
                                              const char *text, const char *p,
                                              const char *end,
                                              const char *holds_delimiter,
                                              FieldCollector &collector) {
-  FieldCollector::Direct<Moves32<Kernel>::value> fields(collector);
+  FieldCollector::Direct<kMoves32> fields(collector);
   // The start of the field open at p, if any: one is open when the byte
   // before p is not a delimiter, `before` being whether it is.
   const char *begin = fields.field_begin();
@@ -261,7 +253,7 @@ TESSERA_ALWAYS_INLINE void split_direct_trim(const Kernel &kernel,
 
 // Splits `src` at the delimiters `kernel` finds and appends the fields to
 // `out`, which is empty.
-template <class Kernel>
+template <bool kMoves32, class Kernel>
 TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
                                       const std::string &src, bool trim,
                                       const std::string &null_subst,
@@ -276,16 +268,17 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
   for (; end - p >= 64; p += 64) {
     const std::uint64_t mask = kernel.mask64(p);
     if (mask != 0) {
-      end_fields(kernel, text, p, mask, fields);
+      end_fields<kMoves32>(kernel, text, p, mask, fields);
       if (fields.direct()) {
         if (fields.skips_empty()) {
-          split_direct_trim(kernel, text, p + 64, end, holds_delimiter, fields);
+          split_direct_trim<kMoves32>(kernel, text, p + 64, end,
+                                      holds_delimiter, fields);
         } else if (fields.trim()) {
-          split_direct<true>(kernel, text, p + 64, end, holds_delimiter,
-                             fields);
+          split_direct<kMoves32, true>(kernel, text, p + 64, end,
+                                       holds_delimiter, fields);
         } else {
-          split_direct<false>(kernel, text, p + 64, end, holds_delimiter,
-                              fields);
+          split_direct<kMoves32, false>(kernel, text, p + 64, end,
+                                        holds_delimiter, fields);
         }
         fields.finish();
         return;
@@ -295,7 +288,8 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
     p = cross_run(kernel, p, end, fields.field_begin(), holds_delimiter);
   }
   if (p != end) {
-    end_fields(kernel, text, p, tail_mask64(kernel, text, p, end), fields);
+    end_fields<kMoves32>(kernel, text, p, tail_mask64(kernel, text, p, end),
+                         fields);
   }
   fields.finish();
 }
