@@ -21,14 +21,15 @@
 // of the result. Counters: fields, and text_bytes.
 //
 // tokenize_shape_turns/<shape>/set<N>: the same texts with tessera, the floor
-// and the peers side by side in one case (turns.h), each iteration one call
-// by each on the text, timed separately, in an order that rotates; this
-// shared machine's speed drifts between the cases timed alone by more than
-// the differences looked for. Beside fields and text_bytes, the counters give
-// each one's nanoseconds per call (tessera_ns, floor_ns, absl_ns, boost_ns)
-// and its time over tessera's (floor_over_tessera, absl_over_tessera,
-// boost_over_tessera: above 1, tessera is faster); the case's own time is
-// that of all of them together.
+// and absl side by side in one case (turns.h), each iteration one call by
+// each on the text, timed separately, in an order that rotates; this shared
+// machine's speed drifts between the cases timed alone by more than the
+// differences looked for. boost, whose calls slow those that follow them, is
+// timed alone only (ShapeImpl::in_turns). Beside fields and text_bytes, the
+// counters give each one's nanoseconds per call (tessera_ns, floor_ns,
+// absl_ns) and its time over tessera's (floor_over_tessera,
+// absl_over_tessera: above 1, tessera is faster); the case's own time is that
+// of all of them together.
 //
 // tokenize_memory/<text>: texts whose fields are dense at the start and
 // sparse after it, or the other way round; the counters give the bytes the
@@ -230,16 +231,25 @@ std::vector<std::string> build_floor(const std::string &src,
 struct ShapeImpl {
   const char *name;
   SetSplitter split;  // null for the floor
+  // Whether the side-by-side cases time it too. boost::split takes 20 to 450
+  // times tessera's time on these texts, milliseconds a call, and the calls
+  // after one of its calls run slower by tens of microseconds, the next few
+  // too, as after a spin of a millisecond; an untimed call of their own
+  // before each timed one does not make up for it. With it in the turns,
+  // lines of 2-4 KiB gave floor / tessera 0.57-0.71, where the turns without
+  // it and the cases alone gave 0.76-0.85. Its ratio, far from any target,
+  // is read from its cases alone.
+  bool in_turns;
 };
 const std::vector<ShapeImpl> &shape_impls() {
   static const std::vector<ShapeImpl> impls = {
-      {"tessera", tessera_set_split},
-      {"floor", nullptr},
+      {"tessera", tessera_set_split, true},
+      {"floor", nullptr, true},
 #ifdef TESSERA_BENCH_HAVE_ABSL
-      {"absl", absl_set_split},
+      {"absl", absl_set_split, true},
 #endif
 #ifdef TESSERA_BENCH_HAVE_BOOST
-      {"boost", boost_set_split},
+      {"boost", boost_set_split, false},
 #endif
   };
   return impls;
@@ -267,30 +277,32 @@ void bench_shape(benchmark::State &state, const Shape &shape,
   state.counters["text_bytes"] = static_cast<double>(src.size());
 }
 
-// Every implementation side by side, one call each on the same text in
-// turns (turns.h); the benchmark's own time is that of all of them together.
+// The implementations side by side, one call each on the same text in turns
+// (turns.h); the benchmark's own time is that of all of them together.
 void bench_shape_turns(benchmark::State &state, const Shape &shape,
                        const char *set_name) {
   const std::string set = delimiter_set(set_name);
   const std::string src = make_shape_text(shape, set);
   const std::vector<Boundary> fields = boundaries(src, set);
-  const std::vector<ShapeImpl> &impls = shape_impls();
   const auto run = [&](SetSplitter split) {
     return split != nullptr ? split(src, set) : build_floor(src, fields);
   };
   const std::vector<std::string> expected = tessera_set_split(src, set);
+  std::vector<SetSplitter> splits;
   std::vector<std::string> names;
-  for (const ShapeImpl &impl : impls) {
+  for (const ShapeImpl &impl : shape_impls()) {
+    if (!impl.in_turns) continue;
     if (!tessera_bench::agree(state, run(impl.split) == expected,
                               "different fields")) {
       return;
     }
+    splits.push_back(impl.split);
     names.emplace_back(impl.name);
   }
   tessera_bench::time_in_turns(
       state, names, [] { return std::size_t{1}; },
       [&](std::size_t j) {
-        auto out = run(impls[j].split);
+        auto out = run(splits[j]);
         benchmark::DoNotOptimize(out);
       });
   state.counters["fields"] = static_cast<double>(fields.size());
