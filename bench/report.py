@@ -349,25 +349,50 @@ def tokenize_shape_table(m, out, dat_path):
                "same vector built from boundaries found beforehand, reserved exactly, "
                "by `emplace_back(pointer, length)`. Ratios are time / tessera time "
                "(tessera / floor speed in the floor column); the target column gives "
-               "floor and absl targets.\n")
-    out.append("| Shape | Set | tessera | floor | absl | boost | floor / tessera | absl / tessera | boost / tessera | GB/s | Target (floor; absl) |")
-    out.append("|---|---|---|---|---|---|---|---|---|---|---|")
+               "floor and absl targets. The side-by-side columns time tessera, the "
+               "floor and absl in turns, one call each on the same text within one "
+               "case (`tokenize_shape_turns/...`; boost, whose calls of milliseconds "
+               "slow the calls after them, only alone); the target is judged on the "
+               "worse of the two measurements.\n")
+    out.append("| Shape | Set | tessera | floor | absl | boost | floor / tessera | "
+               "absl / tessera | boost / tessera | side by side: floor / tessera | "
+               "absl / tessera | GB/s | Target (floor; absl) |")
+    out.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     rows = []
     for shape, label, floor_goal, absl_goal in SHAPES:
         for size in SET_SIZES:
             base = f"tokenize_shape/{shape}/set{size}/"
             t, f, a, b = (m.get(base + x) for x in ("tessera", "floor", "absl", "boost"))
-            if not t:
+            turns = m.get(f"tokenize_shape_turns/{shape}/set{size}", {})
+            if not t and not turns:
                 continue
-            fn, an, bn = (x["ns"] if x else None for x in (f, a, b))
+            if t:
+                tn, fn, an, bn = (x["ns"] if x else None for x in (t, f, a, b))
+                gbs = t["bytes_per_second"] / 1e9
+            else:
+                # Only the side-by-side run: its times stand in the columns.
+                tn, fn, an, bn = (turns.get(x + "_ns")
+                                  for x in ("tessera", "floor", "absl", "boost"))
+                gbs = turns["text_bytes"] / tn if tn else None
+            floors = [r for r in (fn / tn if fn and t else None,
+                                  turns.get("floor_over_tessera")) if r]
+            absls = [r for r in (an / tn if an and t else None,
+                                 turns.get("absl_over_tessera")) if r]
             goal = "-"
-            if floor_goal and fn and an:
-                ok = fn / t["ns"] >= floor_goal and an / t["ns"] >= absl_goal
+            if floor_goal and floors and absls:
+                ok = min(floors) >= floor_goal and min(absls) >= absl_goal
                 goal = f">= {floor_goal:g}; >= {absl_goal:g}: {met(ok)}"
-            gbs = t["bytes_per_second"] / 1e9
-            out.append(f"| {label} | {size} | {fmt_time(t['ns'])} | {fmt_time(fn)} | "
-                       f"{fmt_time(an)} | {fmt_time(bn)} | {ratio(fn, t['ns'])} | "
-                       f"{ratio(an, t['ns'])} | {ratio(bn, t['ns'])} | {gbs:.2f} | {goal} |")
+
+            def alone(x):
+                return ratio(x, tn) if t else "-"
+
+            def side(key):
+                return f"{turns[key]:.2f}" if key in turns else "-"
+            out.append(f"| {label} | {size} | {fmt_time(tn)} | {fmt_time(fn)} | "
+                       f"{fmt_time(an)} | {fmt_time(bn)} | {alone(fn)} | "
+                       f"{alone(an)} | {alone(bn)} | {side('floor_over_tessera')} | "
+                       f"{side('absl_over_tessera')} | "
+                       f"{f'{gbs:.2f}' if gbs else '-'} | {goal} |")
         if shape != "changing":
             mean = None
             cols = []

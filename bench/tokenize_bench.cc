@@ -11,13 +11,25 @@
 // strings (tokenize's null_subst "") or dropped (trim), on a line of 20
 // fields (about 150 bytes) and a text of 200,000 fields (about 2.4 MB).
 //
-// tokenize_shape/<shape>/set<N>/...: the shapes of text a user splits, each
-// about 1 MiB with empty fields kept: fields of 0-12 bytes, of about 64 bytes
-// and lines of 2-4 KiB, at delimiter sets of 1, 2, 4, 6, 16 and 64 bytes, and
-// a text whose density changes along the way. Beside the peers runs the
-// floor: the same vector of strings built from field boundaries found
-// beforehand, reserved exactly, each string made by emplace_back(pointer,
-// length), which is the plain cost of the result.
+// tokenize_shape/<shape>/set<N>/<implementation>, each implementation timed
+// alone: the shapes of text a user splits, each about 1 MiB with empty fields
+// kept: fields of 0-12 bytes, of about 64 bytes and lines of 2-4 KiB, at
+// delimiter sets of 1, 2, 4, 6, 16 and 64 bytes, and a text whose density
+// changes along the way. Beside the peers runs the floor: the same vector of
+// strings built from field boundaries found beforehand, reserved exactly,
+// each string made by emplace_back(pointer, length), which is the plain cost
+// of the result. Counters: fields, and text_bytes.
+//
+// tokenize_shape_turns/<shape>/set<N>: the same texts with tessera, the floor
+// and absl side by side in one case (turns.h), each iteration one call by
+// each on the text, timed separately, in an order that rotates; this shared
+// machine's speed drifts between the cases timed alone by more than the
+// differences looked for. boost, whose calls slow those that follow them, is
+// timed alone only (ShapeImpl::in_turns). Beside fields and text_bytes, the
+// counters give each one's nanoseconds per call (tessera_ns, floor_ns,
+// absl_ns) and its time over tessera's (floor_over_tessera,
+// absl_over_tessera: above 1, tessera is faster); the case's own time is that
+// of all of them together.
 //
 // tokenize_memory/<text>: texts whose fields are dense at the start and
 // sparse after it, or the other way round; the counters give the bytes the
@@ -37,6 +49,7 @@
 
 #include "bench_util.h"
 #include "tokenize_texts.h"
+#include "turns.h"
 
 #ifdef TESSERA_BENCH_HAVE_ABSL
 #include <absl/strings/str_split.h>
@@ -214,6 +227,34 @@ std::vector<std::string> build_floor(const std::string &src,
   return out;
 }
 
+// The implementations of the shape cases, tessera's first.
+struct ShapeImpl {
+  const char *name;
+  SetSplitter split;  // null for the floor
+  // Whether the side-by-side cases time it too. boost::split takes 20 to 450
+  // times tessera's time on these texts, milliseconds a call, and the calls
+  // after one of its calls run slower by tens of microseconds, the next few
+  // too, as after a spin of a millisecond; an untimed call of their own
+  // before each timed one does not make up for it. With it in the turns,
+  // lines of 2-4 KiB gave floor / tessera 0.57-0.71, where the turns without
+  // it and the cases alone gave 0.76-0.85. Its ratio, far from any target,
+  // is read from its cases alone.
+  bool in_turns;
+};
+const std::vector<ShapeImpl> &shape_impls() {
+  static const std::vector<ShapeImpl> impls = {
+      {"tessera", tessera_set_split, true},
+      {"floor", nullptr, true},
+#ifdef TESSERA_BENCH_HAVE_ABSL
+      {"absl", absl_set_split, true},
+#endif
+#ifdef TESSERA_BENCH_HAVE_BOOST
+      {"boost", boost_set_split, false},
+#endif
+  };
+  return impls;
+}
+
 void bench_shape(benchmark::State &state, const Shape &shape,
                  const char *set_name, SetSplitter split) {
   const std::string set = delimiter_set(set_name);
@@ -232,6 +273,38 @@ void bench_shape(benchmark::State &state, const Shape &shape,
   }
   state.SetBytesProcessed(
       static_cast<std::int64_t>(state.iterations() * src.size()));
+  state.counters["fields"] = static_cast<double>(fields.size());
+  state.counters["text_bytes"] = static_cast<double>(src.size());
+}
+
+// The implementations side by side, one call each on the same text in turns
+// (turns.h); the benchmark's own time is that of all of them together.
+void bench_shape_turns(benchmark::State &state, const Shape &shape,
+                       const char *set_name) {
+  const std::string set = delimiter_set(set_name);
+  const std::string src = make_shape_text(shape, set);
+  const std::vector<Boundary> fields = boundaries(src, set);
+  const auto run = [&](SetSplitter split) {
+    return split != nullptr ? split(src, set) : build_floor(src, fields);
+  };
+  const std::vector<std::string> expected = tessera_set_split(src, set);
+  std::vector<SetSplitter> splits;
+  std::vector<std::string> names;
+  for (const ShapeImpl &impl : shape_impls()) {
+    if (!impl.in_turns) continue;
+    if (!tessera_bench::agree(state, run(impl.split) == expected,
+                              "different fields")) {
+      return;
+    }
+    splits.push_back(impl.split);
+    names.emplace_back(impl.name);
+  }
+  tessera_bench::time_in_turns(
+      state, names, [] { return std::size_t{1}; },
+      [&](std::size_t j) {
+        auto out = run(splits[j]);
+        benchmark::DoNotOptimize(out);
+      });
   state.counters["fields"] = static_cast<double>(fields.size());
   state.counters["text_bytes"] = static_cast<double>(src.size());
 }
@@ -279,31 +352,26 @@ void bench_memory(benchmark::State &state, const MemoryText &text) {
   state.counters["text_bytes"] = static_cast<double>(src.size());
 }
 
-// Names read tokenize_shape/<shape>/set<N>/<implementation> and
-// tokenize_memory/<text>.
+// Names read tokenize_shape/<shape>/set<N>/<implementation>,
+// tokenize_shape_turns/<shape>/set<N> and tokenize_memory/<text>.
 const bool shapes_registered = [] {
-  struct Impl {
-    const char *name;
-    SetSplitter split;  // null for the floor
-  };
-  const std::vector<Impl> impls = {
-      {"tessera", tessera_set_split},
-      {"floor", nullptr},
-#ifdef TESSERA_BENCH_HAVE_ABSL
-      {"absl", absl_set_split},
-#endif
-#ifdef TESSERA_BENCH_HAVE_BOOST
-      {"boost", boost_set_split},
-#endif
-  };
   for (const Shape &shape : kShapes) {
     for (const char *set_name : kSetNames) {
-      for (const Impl &impl : impls) {
+      for (const ShapeImpl &impl : shape_impls()) {
         const std::string name = std::string("tokenize_shape/") + shape.name +
                                  "/set" + set_name + "/" + impl.name;
         benchmark::RegisterBenchmark(name.c_str(), bench_shape, shape, set_name,
                                      impl.split);
       }
+    }
+  }
+  for (const Shape &shape : kShapes) {
+    for (const char *set_name : kSetNames) {
+      const std::string name =
+          std::string("tokenize_shape_turns/") + shape.name + "/set" + set_name;
+      benchmark::RegisterBenchmark(name.c_str(), bench_shape_turns, shape,
+                                   set_name)
+          ->UseManualTime();
     }
   }
   for (const MemoryText &text : kMemoryTexts) {

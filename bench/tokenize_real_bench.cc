@@ -37,12 +37,13 @@
 //
 // Names read tokenize_real/<text>/<call>/<set>/<keep|trim>/<implementation>,
 // each implementation timed alone, and tokenize_real_turns/<text>/<call>/
-// <set>/<keep|trim>, the three timed side by side in turns of a few hundred
-// calls (this shared machine's speed drifts by more than the differences
-// looked for). Counters: calls per iteration, fields per call and text bytes
-// per call (items per second are calls per second); in the side-by-side runs,
-// each implementation's nanoseconds per call (<implementation>_ns) and its
-// time over tessera's (floor_over_tessera, absl_over_tessera).
+// <set>/<keep|trim>, the three timed side by side in turns of 256 calls
+// (turns.h; this shared machine's speed drifts by more than the differences
+// looked for), the case's own time that of the three together. Counters:
+// calls per iteration, fields per call and text bytes per call (items per
+// second are calls per second); in the side-by-side runs, each
+// implementation's nanoseconds per call (<implementation>_ns) and its time
+// over tessera's (floor_over_tessera, absl_over_tessera).
 
 #include <benchmark/benchmark.h>
 #include <tessera/string_utils.h>
@@ -65,6 +66,7 @@
 #include "bench_util.h"
 #include "tokenize/kernels.h"
 #include "tokenize_texts.h"
+#include "turns.h"
 
 #ifdef TESSERA_BENCH_HAVE_ABSL
 #include <absl/strings/str_split.h>
@@ -446,53 +448,34 @@ void bench_real(benchmark::State &state, const Case *c, bool trim, Impl impl) {
   if (impl == Impl::kTessera) state.SetLabel(kernel_label(calls, set));
 }
 
-// The implementations side by side: each window is made by every one, the
-// order rotating from window to window, so that a change in the machine's
-// speed meets them alike. Counters give each one's time per call and the
-// ratios; the benchmark's own time is that of all of them together.
+// The implementations side by side, each window made by every one in turn
+// (turns.h). Counters give each one's time per call and the ratios; the
+// benchmark's own time is that of all of them together.
 void bench_turns(benchmark::State &state, const Case *c, bool trim,
                  const std::vector<Impl> *impls) {
   const std::string set = set_bytes(c->set);
   const std::string null_subst;
   const Calls &calls = calls_of(*c, trim);
+  std::vector<std::string> names;
   for (Impl impl : *impls) {
     if (!tessera_bench::agree(state, agrees(*c, trim, impl, calls, set),
                               "different fields")) {
       return;
     }
+    names.emplace_back(impl_name(impl));
   }
-  const std::size_t k = impls->size();
-  std::vector<Clock::duration> spent(k, Clock::duration::zero());
   Windows windows{calls};
-  std::size_t made = 0;
-  std::size_t turn = 0;
-  for (auto _ : state) {
-    const auto w = windows.take();
-    Clock::duration all = Clock::duration::zero();
-    for (std::size_t j = 0; j < k; ++j) {
-      const std::size_t which = (turn + j) % k;
-      const Clock::time_point start = Clock::now();
-      run_calls((*impls)[which], calls, w.first, w.second, set, trim,
-                null_subst);
-      const Clock::duration took = Clock::now() - start;
-      spent[which] += took;
-      all += took;
-    }
-    state.SetIterationTime(seconds(all));
-    made += w.second - w.first;
-    ++turn;
-  }
+  std::pair<std::size_t, std::size_t> w;
+  const std::size_t made = tessera_bench::time_in_turns(
+      state, names,
+      [&] {
+        w = windows.take();
+        return w.second - w.first;
+      },
+      [&](std::size_t j) {
+        run_calls((*impls)[j], calls, w.first, w.second, set, trim, null_subst);
+      });
   set_counters(state, calls, made);
-  std::vector<double> ns(k);
-  for (std::size_t j = 0; j < k; ++j) {
-    ns[j] = seconds(spent[j]) * 1e9 / static_cast<double>(made);
-    state.counters[std::string(impl_name((*impls)[j])) + "_ns"] = ns[j];
-  }
-  // Time over tessera's, the first implementation's: its speed relative.
-  for (std::size_t j = 1; j < k; ++j) {
-    state.counters[std::string(impl_name((*impls)[j])) + "_over_tessera"] =
-        ns[j] / ns[0];
-  }
   state.SetLabel(kernel_label(calls, set));
 }
 
@@ -523,7 +506,8 @@ const bool registered = [] {
       const std::string name = std::string("tokenize_real_turns/") + c.text +
                                "/" + call_name(c.call) + "/" + c.set + "/" +
                                (trim ? "trim" : "keep");
-      benchmark::RegisterBenchmark(name.c_str(), bench_turns, &c, trim, &impls);
+      benchmark::RegisterBenchmark(name.c_str(), bench_turns, &c, trim, &impls)
+          ->UseManualTime();
     }
   }
   return true;
