@@ -489,26 +489,46 @@ TEST_P(TokenizePath, LongFieldsKeepTheirBytesAroundThePieceLengths) {
 }
 
 // Fields of every length from 15 to 129 bytes, twice over in a shuffled
-// order and each byte telling its position: a text long and dense enough to
-// be counted ahead, whose fields average more than 48 bytes as a log's lines
-// do, so that each length takes the copy that suits lengths around 64.
+// order with a few empty ones and a few of several blocks, each byte telling
+// its position: a text long and dense enough to be counted ahead, whose
+// fields average more than 48 bytes as a log's lines do, so that each length
+// takes the copy that suits lengths around 64 and each field is looked for
+// from its start. The last two fields, one of 40 bytes or 150 and one
+// without its delimiter, end the text at every distance that the search from
+// a field's start tells apart.
 TEST_P(TokenizePath, LineLengthFieldsKeepTheirBytes) {
   std::vector<std::size_t> lengths;
   for (int twice = 0; twice < 2; ++twice) {
     for (std::size_t len = 15; len <= 129; ++len) lengths.push_back(len);
   }
+  for (const std::size_t len : {0, 0, 0, 191, 192, 193, 700}) {
+    lengths.push_back(len);
+  }
   std::mt19937 rng(72);
   std::shuffle(lengths.begin(), lengths.end(), rng);
-  std::string src;
-  for (const std::size_t len : lengths) {
+  std::string lines;
+  const auto append = [](std::string &text, std::size_t len) {
     for (std::size_t i = 0; i < len; ++i) {
-      src += static_cast<char>('!' + (src.size() * 5 + i) % 90);
+      text += static_cast<char>('!' + (text.size() * 5 + i) % 90);
     }
-    src += '\n';
+  };
+  for (const std::size_t len : lengths) {
+    append(lines, len);
+    lines += '\n';
   }
-  for (const bool trim : {false, true}) {
-    ASSERT_EQ(split(src, "\n", trim, "S"),
-              reference_tokenize(src, "\n", trim, "S"));
+  for (const std::size_t before : {40, 150}) {
+    for (const std::size_t last :
+         {0, 1, 30, 63, 64, 127, 128, 129, 191, 192, 500}) {
+      std::string src = lines;
+      append(src, before);
+      src += '\n';
+      append(src, last);
+      for (const bool trim : {false, true}) {
+        ASSERT_EQ(split(src, "\n", trim, "S"),
+                  reference_tokenize(src, "\n", trim, "S"))
+            << "before " << before << " last " << last << " trim " << trim;
+      }
+    }
   }
 }
 

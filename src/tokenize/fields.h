@@ -189,6 +189,9 @@ class FieldCollector {
       }
     }
     [[nodiscard]] const char *field_begin() const { return begin_; }
+    // For a scan that tracks the current field's start itself and hands it
+    // back before end_fields.
+    void set_field_begin(const char *begin) { begin_ = begin; }
     void finish() {
       fields_.field_begin_ = begin_;
       strings_.commit();
@@ -198,6 +201,12 @@ class FieldCollector {
     // the field [begin, at), which is not empty.
     TESSERA_ALWAYS_INLINE void add(const char *begin, const char *at) {
       add_non_empty(begin, static_cast<std::size_t>(at - begin));
+    }
+    // Builds the string of the field [begin, at), empty or not, as the
+    // collector keeps it.
+    TESSERA_ALWAYS_INLINE void add_any(const char *begin, const char *at) {
+      fields_.template add_field<kMoves32>(
+          strings_, begin, static_cast<std::size_t>(at - begin), reads_);
     }
     // The last field starts at `begin` (the end of the text when there is
     // none), and is ended by the collector's finish().
@@ -248,6 +257,9 @@ class FieldCollector {
   // Whether the rest of the text is split from each field's start to its
   // end, never meeting the empty fields: once direct(), where they are many.
   [[nodiscard]] bool skips_empty() const { return skips_empty_; }
+  // Whether the fields of the rest of the text are 48 bytes or more long on
+  // average (and, being counted, under kDenseField).
+  [[nodiscard]] bool around_64() const { return around_64_; }
   [[nodiscard]] const char *field_begin() const { return field_begin_; }
   [[nodiscard]] const char *text_end() const { return text_end_; }
   [[nodiscard]] bool trim() const { return trim_; }

@@ -189,6 +189,63 @@ TESSERA_ALWAYS_INLINE void split_direct(const Kernel &kernel, const char *text,
   fields.finish();
 }
 
+// As split_direct, for fields of 48-128 bytes on average (the lines of a
+// log, the records of a database): each field's end is looked for in the
+// 128 bytes from its start, which reads most bytes twice. Blocks of 64 bytes
+// at such lengths hold one field or two, or none, as the lengths fall, and
+// the branches on them went wrong at a large share of fields; here the one
+// branch a field takes is on a field of 128 bytes or more.
+template <bool kMoves32, bool kTrim, class Kernel>
+TESSERA_ALWAYS_INLINE void split_direct_windows(const Kernel &kernel,
+                                                const char *text, const char *p,
+                                                const char *end,
+                                                const char *holds_delimiter,
+                                                FieldCollector &collector) {
+  FieldCollector::Direct<kMoves32> fields(collector);
+  // The current field starts at `begin`; its delimiter, if any, is at p or
+  // after it.
+  const char *begin = fields.field_begin();
+  constexpr std::uint64_t kTop = std::uint64_t{1} << 63U;
+  while (end - begin >= 128) {
+    const std::uint64_t first = kernel.mask64(begin);
+    const std::uint64_t second = kernel.mask64(begin + 64);
+    if ((first | second) != 0) {
+      // The offset of the first delimiter in the 128 bytes, without a
+      // branch on the half it is in: with none in the first, the bit
+      // planted at 63 and one more make 64.
+      std::size_t in_second = 0 - static_cast<std::size_t>(first == 0);
+      asm("" : "+r"(in_second));
+      const char *const at =
+          begin + __builtin_ctzll(first | kTop) +
+          (in_second &
+           (static_cast<std::size_t>(__builtin_ctzll(second | kTop)) + 1));
+      if (at != begin) {
+        fields.add(begin, at);
+      } else if (!kTrim) {
+        fields.add_any(begin, at);
+      }
+      begin = at + 1;
+      p = begin;
+      continue;
+    }
+    // A field of 128 bytes or more, crossed as split_direct does.
+    std::uint64_t mask = 0;
+    for (p = begin + 128; end - p >= 64; p += 64) {
+      mask = kernel.mask64(p);
+      if (mask != 0) break;
+      p = cross_run(kernel, p, end, begin, holds_delimiter);
+    }
+    if (mask == 0) break;
+    fields.set_field_begin(begin);
+    fields.template end_fields<kTrim>(p, mask);
+    begin = fields.field_begin();
+    p += 64;
+  }
+  fields.finish(begin);
+  split_direct<kMoves32, kTrim>(kernel, text, std::max(p, begin), end,
+                                holds_delimiter, collector);
+}
+
 // The index of the lowest set bit of `x`, 64 when there is none.
 TESSERA_ALWAYS_INLINE unsigned first_bit(std::uint64_t x) {
   return x == 0 ? 64U : static_cast<unsigned>(__builtin_ctzll(x));
@@ -273,6 +330,14 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
         if (fields.skips_empty()) {
           split_direct_trim<kMoves32>(kernel, text, p + 64, end,
                                       holds_delimiter, fields);
+        } else if (fields.around_64()) {
+          if (fields.trim()) {
+            split_direct_windows<kMoves32, true>(kernel, text, p + 64, end,
+                                                 holds_delimiter, fields);
+          } else {
+            split_direct_windows<kMoves32, false>(kernel, text, p + 64, end,
+                                                  holds_delimiter, fields);
+          }
         } else if (fields.trim()) {
           split_direct<kMoves32, true>(kernel, text, p + 64, end,
                                        holds_delimiter, fields);
