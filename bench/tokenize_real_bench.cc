@@ -74,89 +74,13 @@
 
 namespace {
 
+using tessera_bench::Call;
+using tessera_bench::call_name;
+using tessera_bench::call_texts;
 using tessera_bench::kTexts;
+using tessera_bench::set_bytes;
 using tessera_bench::text;
 using tessera_bench::TextSource;
-
-// The delimiter sets, by the name they carry in the case names.
-struct NamedSet {
-  const char *name;
-  const char *bytes;
-};
-const NamedSet kSets[] = {
-    {"nl", "\n"},
-    {"tab", "\t"},
-    {"space", " "},
-    {"colon", ":"},
-    {"tab_nl", "\t\n"},
-    {"space_nl", " \n"},
-    // What a program that counts words cuts words at.
-    {"word6", " \t\n.,;"},
-    // Spaces and the punctuation of English prose: twelve bytes.
-    {"prose12", " \n.,;:!?()\"'"},
-};
-
-std::string set_bytes(const std::string &name) {
-  for (const NamedSet &s : kSets) {
-    if (name == s.name) return s.bytes;
-  }
-  return {};
-}
-
-std::vector<std::string> cut_at(const std::string &src, char delimiter) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= src.size(); ++i) {
-    if (i == src.size() || src[i] == delimiter) {
-      if (i > start) out.emplace_back(src, start, i - start);
-      start = i + 1;
-    }
-  }
-  return out;
-}
-
-enum class Call { kWhole, kPerLine, kPerWord, kPerOneByteWord };
-
-const char *call_name(Call call) {
-  switch (call) {
-    case Call::kWhole:
-      return "whole";
-    case Call::kPerLine:
-      return "per_line";
-    case Call::kPerWord:
-      return "per_word";
-    case Call::kPerOneByteWord:
-      return "per_word_1byte";
-  }
-  return "?";
-}
-
-// The texts of the calls of one case, in the order of the file: the whole
-// text, its non-empty lines, or its one-byte words (cut at the prose set).
-std::vector<std::string> call_texts(const std::string &src, Call call) {
-  switch (call) {
-    case Call::kWhole:
-      return {src};
-    case Call::kPerLine:
-    case Call::kPerWord:
-      return cut_at(src, '\n');
-    case Call::kPerOneByteWord: {
-      std::array<bool, 256> in_set{};
-      for (const char *p = set_bytes("prose12").c_str(); *p; ++p)
-        in_set[static_cast<unsigned char>(*p)] = true;
-      std::vector<std::string> out;
-      std::size_t start = 0;
-      for (std::size_t i = 0; i <= src.size(); ++i) {
-        if (i == src.size() || in_set[static_cast<unsigned char>(src[i])]) {
-          if (i - start == 1) out.emplace_back(src, start, 1);
-          start = i + 1;
-        }
-      }
-      return out;
-    }
-  }
-  return {};
-}
 
 struct Cut {
   std::uint32_t start;

@@ -4,9 +4,10 @@
 // The texts the tokenizer's benchmarks split: the generated shapes of text
 // (fields of 0-12 bytes, of about 64 bytes, lines of 2-4 KiB, and a text
 // whose density changes) at the delimiter sets of the shape matrix, and the
-// real texts read from Debian's own files. Shared by the shape matrix, the
-// real-text cases and the kernels' own cases, so that each times the same
-// bytes.
+// real texts read from Debian's own files, with the delimiter sets and the
+// kinds of call of the real-text cases. Shared by the shape matrix, the
+// real-text cases, the kernels' own cases and tessera_ab, so that each times
+// the same bytes.
 
 #ifndef TESSERA_BENCH_TOKENIZE_TEXTS_H_
 #define TESSERA_BENCH_TOKENIZE_TEXTS_H_
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bench_util.h"
 
@@ -155,6 +157,94 @@ inline const std::string &text(const std::string &name) {
     if (name == t.name) read_file(t.path, out);
   }
   return out;
+}
+
+// The delimiter sets of the real-text cases, by the name they carry in the
+// case names.
+struct NamedSet {
+  const char *name;
+  const char *bytes;
+};
+inline const NamedSet kSets[] = {
+    {"nl", "\n"},
+    {"tab", "\t"},
+    {"space", " "},
+    {"colon", ":"},
+    {"tab_nl", "\t\n"},
+    {"space_nl", " \n"},
+    // What a program that counts words cuts words at.
+    {"word6", " \t\n.,;"},
+    // Spaces and the punctuation of English prose: twelve bytes.
+    {"prose12", " \n.,;:!?()\"'"},
+};
+
+// The bytes of a set of kSets; empty for a name not there.
+inline std::string set_bytes(const std::string &name) {
+  for (const NamedSet &s : kSets) {
+    if (name == s.name) return s.bytes;
+  }
+  return {};
+}
+
+// The non-empty runs of `src` between the bytes `delimiter`.
+inline std::vector<std::string> cut_at(const std::string &src, char delimiter) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= src.size(); ++i) {
+    if (i == src.size() || src[i] == delimiter) {
+      if (i > start) out.emplace_back(src, start, i - start);
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+// How a real text is handed to tokenize: whole, one call per non-empty line,
+// one call per word (the word list's lines), or one call per one-byte word
+// (the prose's).
+enum class Call { kWhole, kPerLine, kPerWord, kPerOneByteWord };
+inline constexpr Call kCalls[] = {Call::kWhole, Call::kPerLine, Call::kPerWord,
+                                  Call::kPerOneByteWord};
+
+inline const char *call_name(Call call) {
+  switch (call) {
+    case Call::kWhole:
+      return "whole";
+    case Call::kPerLine:
+      return "per_line";
+    case Call::kPerWord:
+      return "per_word";
+    case Call::kPerOneByteWord:
+      return "per_word_1byte";
+  }
+  return "?";
+}
+
+// The texts of the calls of one kind, in the order of the file: the whole
+// text, its non-empty lines, or its one-byte words (cut at the prose set).
+inline std::vector<std::string> call_texts(const std::string &src, Call call) {
+  switch (call) {
+    case Call::kWhole:
+      return {src};
+    case Call::kPerLine:
+    case Call::kPerWord:
+      return cut_at(src, '\n');
+    case Call::kPerOneByteWord: {
+      std::array<bool, 256> in_set{};
+      for (char c : set_bytes("prose12"))
+        in_set[static_cast<unsigned char>(c)] = true;
+      std::vector<std::string> out;
+      std::size_t start = 0;
+      for (std::size_t i = 0; i <= src.size(); ++i) {
+        if (i == src.size() || in_set[static_cast<unsigned char>(src[i])]) {
+          if (i - start == 1) out.emplace_back(src, start, 1);
+          start = i + 1;
+        }
+      }
+      return out;
+    }
+  }
+  return {};
 }
 
 }  // namespace tessera_bench
