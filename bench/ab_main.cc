@@ -34,19 +34,20 @@
 //   taskset -c <core> build/bench/bench/tessera_ab $a $b dpkg_log nl keep
 //
 // Each build is read once and loaded from copies of it made in memory
-// (kCopies), each with RTLD_LOCAL and its own tokenize. Before timing, the
-// two builds must give the same fields on every call. Each round then times
-// A's calls and B's, one copy of each, the one that goes first alternating
-// from round to round, each as many passes over the calls as make about 2 MB
-// of text (at least one). The program prints one line:
+// (kCopies), each with RTLD_LOCAL and its own tokenize. Before timing, every
+// pair of copies must give the same fields on every call. Each round then
+// times A's calls and B's, on one copy of each, the one that goes first
+// alternating from round to round, each as many passes over the calls as make
+// about 2 MB of text (at least one). The program prints one line:
 //   dpkg_log/per_line/space/keep  A 347.1 us  B 347.0 us  A/B 1.002
 //   (quartiles 0.985-1.023)  400 rounds of 3 x 7605 calls
 // each build's median time of a pass, the median of the rounds' ratios of
 // A's time to B's (above 1, B is faster) with their quartiles, and the
 // rounds made of passes of so many calls. The quartiles lie a few percent
 // either side of the median even in an A/A run, whose median came within
-// 0.6% of 1 here: a difference of 1-2% wants some hundreds of rounds, and is
-// to be believed when a second run repeats it.
+// 0.6% of 1 here in 19 of 20 cases and 1% in the last: a difference of 1-2%
+// wants some hundreds of rounds, and is to be believed when a second run
+// repeats it.
 
 #include <dlfcn.h>
 #include <sys/mman.h>
@@ -223,14 +224,16 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
-  // The copies of the two builds are loaded in turn, so that neither is
-  // given all the first places in memory.
+  // The copies of the two builds are loaded in turn, each build first every
+  // other time, so that neither is given the first places in memory.
   std::vector<Tokenize> a;
   std::vector<Tokenize> b;
   for (int k = 0; k < kCopies; ++k) {
-    a.push_back(load_copy(argv[1], bytes_a));
-    b.push_back(load_copy(argv[2], bytes_b));
-    if (a.back() == nullptr || b.back() == nullptr) return 1;
+    for (int i : {k % 2, 1 - k % 2}) {
+      const Tokenize fn = load_copy(argv[1 + i], i == 0 ? bytes_a : bytes_b);
+      if (fn == nullptr) return 1;
+      (i == 0 ? a : b).push_back(fn);
+    }
   }
   // Each copy is a library of its own, with its own tokenize.
   std::vector<Tokenize> all = a;
@@ -251,11 +254,15 @@ int main(int argc, char **argv) {
   }
   std::size_t bytes = 0;
   for (const std::string &t : texts) bytes += t.size();
+  // Every copy of each build is checked, which also brings its pages in
+  // before the timing.
   const std::string null_subst;
-  for (const std::string &t : texts) {
-    if (a[0](t, set, trim, null_subst) != b[0](t, set, trim, null_subst)) {
-      std::fprintf(stderr, "tessera_ab: the two builds' fields differ\n");
-      return 1;
+  for (int k = 0; k < kCopies; ++k) {
+    for (const std::string &t : texts) {
+      if (a[k](t, set, trim, null_subst) != b[k](t, set, trim, null_subst)) {
+        std::fprintf(stderr, "tessera_ab: the two builds' fields differ\n");
+        return 1;
+      }
     }
   }
 
@@ -265,8 +272,10 @@ int main(int argc, char **argv) {
   std::vector<double> time_b;
   std::vector<double> ratio;
   for (long r = 0; r < rounds; ++r) {
-    // Each pair of copies is timed in both orders, in two rounds running.
-    const std::size_t k = static_cast<std::size_t>(r / 2) % kCopies;
+    // The rounds take the pairs of copies in blocks: a round on a pair just
+    // taken runs its code out of cold caches, and kept to one round a block
+    // these do not move the median.
+    const auto k = static_cast<std::size_t>(r * kCopies / rounds);
     double ta;
     double tb;
     if (r % 2 == 0) {
