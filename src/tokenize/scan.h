@@ -189,18 +189,20 @@ TESSERA_ALWAYS_INLINE void split_direct(const Kernel &kernel, const char *text,
   fields.finish();
 }
 
-// As split_direct, for fields of 48-128 bytes on average (the lines of a
-// log, the records of a database): each field's end is looked for in the
-// 128 bytes from its start, which reads most bytes twice. Blocks of 64 bytes
-// at such lengths hold one field or two, or none, as the lengths fall, and
-// the branches on them went wrong at a large share of fields; here the one
-// branch a field takes is on a field of 128 bytes or more.
+// Ahead of split_direct, for fields of 48-128 bytes on average (the lines
+// of a log, the records of a database): each field's end is looked for in
+// the 128 bytes from its start, which reads most bytes twice. Blocks of 64
+// bytes at such lengths hold one field or two, or none, as the lengths
+// fall, and the branches on them went wrong at a large share of fields;
+// here the one branch a field takes is on a field of 128 bytes or more.
+// Splits while 128 bytes remain from the current field's start and gives
+// where split_direct goes on: every delimiter before it has ended its
+// field. It leaves the rest to the caller's split_direct rather than
+// inlining one of its own, which doubled the compile time of the paths.
 template <bool kMoves32, bool kTrim, class Kernel>
-TESSERA_ALWAYS_INLINE void split_direct_windows(const Kernel &kernel,
-                                                const char *text, const char *p,
-                                                const char *end,
-                                                const char *holds_delimiter,
-                                                FieldCollector &collector) {
+TESSERA_ALWAYS_INLINE const char *split_direct_windows(
+    const Kernel &kernel, const char *p, const char *end,
+    const char *&holds_delimiter, FieldCollector &collector) {
   FieldCollector::Direct<kMoves32> fields(collector);
   // The current field starts at `begin`; its delimiter, if any, is at p or
   // after it.
@@ -242,8 +244,7 @@ TESSERA_ALWAYS_INLINE void split_direct_windows(const Kernel &kernel,
     p += 64;
   }
   fields.finish(begin);
-  split_direct<kMoves32, kTrim>(kernel, text, std::max(p, begin), end,
-                                holds_delimiter, collector);
+  return p;
 }
 
 // The index of the lowest set bit of `x`, 64 when there is none.
@@ -330,20 +331,22 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
         if (fields.skips_empty()) {
           split_direct_trim<kMoves32>(kernel, text, p + 64, end,
                                       holds_delimiter, fields);
-        } else if (fields.around_64()) {
-          if (fields.trim()) {
-            split_direct_windows<kMoves32, true>(kernel, text, p + 64, end,
-                                                 holds_delimiter, fields);
-          } else {
-            split_direct_windows<kMoves32, false>(kernel, text, p + 64, end,
-                                                  holds_delimiter, fields);
-          }
-        } else if (fields.trim()) {
-          split_direct<kMoves32, true>(kernel, text, p + 64, end,
-                                       holds_delimiter, fields);
         } else {
-          split_direct<kMoves32, false>(kernel, text, p + 64, end,
-                                        holds_delimiter, fields);
+          const char *from = p + 64;
+          if (fields.around_64()) {
+            from = fields.trim()
+                       ? split_direct_windows<kMoves32, true>(
+                             kernel, from, end, holds_delimiter, fields)
+                       : split_direct_windows<kMoves32, false>(
+                             kernel, from, end, holds_delimiter, fields);
+          }
+          if (fields.trim()) {
+            split_direct<kMoves32, true>(kernel, text, from, end,
+                                         holds_delimiter, fields);
+          } else {
+            split_direct<kMoves32, false>(kernel, text, from, end,
+                                          holds_delimiter, fields);
+          }
         }
         fields.finish();
         return;
