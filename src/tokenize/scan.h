@@ -340,12 +340,15 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
                        : split_direct_windows<kMoves32, false>(
                              kernel, from, end, holds_delimiter, fields);
           }
-          if (fields.trim()) {
-            split_direct<kMoves32, true>(kernel, text, from, end,
-                                         holds_delimiter, fields);
-          } else {
+          // Kept empty fields first: with the other order GCC placed the
+          // blocks of this loop so that the word list at \n, kept, took 9%
+          // more time for the same instructions.
+          if (!fields.trim()) {
             split_direct<kMoves32, false>(kernel, text, from, end,
                                           holds_delimiter, fields);
+          } else {
+            split_direct<kMoves32, true>(kernel, text, from, end,
+                                         holds_delimiter, fields);
           }
         }
         fields.finish();
