@@ -341,8 +341,8 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
                              kernel, from, end, holds_delimiter, fields);
           }
           // Kept empty fields first: with the other order GCC placed the
-          // blocks of this loop so that the word list at \n, kept, took 9%
-          // more time for the same instructions.
+          // blocks of this loop so that the word list at \n, kept, ran at
+          // 0.89-0.91 of this speed with the same instructions.
           if (!fields.trim()) {
             split_direct<kMoves32, false>(kernel, text, from, end,
                                           holds_delimiter, fields);
