@@ -69,11 +69,13 @@ TESSERA_EXPORT std::vector<std::string> tokenize(const std::string &src,
   // A word or a line is split by direct compares, without the set's forms
   // that the scans of longer texts read.
   if (takes_short_text(src.size(), tok.size())) {
-    const ShortMask mask = short_text_mask(src, tok);
+    const ShortMask mask = short_text_mask(src, tok, !trim);
     if ((mask.low | mask.high) == 0) {
       whole_short_text(src, result);
     } else {
-      split_short_text(src, mask, trim, null_subst, result);
+      split_short_text(src, mask.low, mask.high,
+                       trim ? 0 : count_marks(mask.marked, mask.lanes), trim,
+                       null_subst, result);
     }
     return result;
   }

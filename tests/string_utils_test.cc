@@ -149,8 +149,9 @@ TEST(Tokenize, CutsAtEveryPositionOfShortTexts) {
 
 #if defined(__x86_64__)
 // Texts shorter than kShortText at sets of up to kShortSet bytes are split
-// by direct compares. Their mask marks exactly the delimiters, at every
-// length and set size, repeats, NUL and high bytes included: from 16 bytes
+// by direct compares. Their mask marks exactly the delimiters, and below 64
+// bytes counts them, at every length and set size, repeats, NUL and high
+// bytes included: from 16 bytes
 // on read from a text that starts where a page starts or ends where one
 // ends, next to pages that fault when touched; below 16 read from a
 // string's storage, whose bytes past the text are delimiters. The whole
@@ -196,6 +197,9 @@ TEST(TokenizeShortText, MarksExactlyTheDelimitersAndSplitsAsTheModel) {
         ASSERT_EQ(got.low, want[0])
             << "round " << round << (heap ? ", heap" : ", local");
         ASSERT_EQ(got.high, 0U) << "round " << round;
+        ASSERT_EQ(count_marks(got.marked, got.lanes),
+                  static_cast<std::uint64_t>(__builtin_popcountll(want[0])))
+            << "round " << round << (heap ? ", heap" : ", local");
       }
     } else {
       const std::vector<unsigned char> bytes(src.begin(), src.end());
@@ -209,6 +213,15 @@ TEST(TokenizeShortText, MarksExactlyTheDelimitersAndSplitsAsTheModel) {
           short_text_mask(page.begin(), n, tok.data(), tok.size());
       ASSERT_EQ(at_start.low, want[0]) << "round " << round << " at its start";
       ASSERT_EQ(at_start.high, want[1]) << "round " << round << " at its start";
+      if (n < 64) {
+        // Counted from the compares, each byte once where the loads overlap.
+        const auto count =
+            static_cast<std::uint64_t>(__builtin_popcountll(want[0]));
+        ASSERT_EQ(count_marks(at_end.marked, at_end.lanes), count)
+            << "round " << round << " at a page's end";
+        ASSERT_EQ(count_marks(at_start.marked, at_start.lanes), count)
+            << "round " << round << " at its start";
+      }
     }
     const bool trim = round % 2 == 0;
     const std::string &subst = substitutes[round % 3];

@@ -16,7 +16,8 @@
 // included, so nothing is built from it.
 //
 // Contract: for texts of 1 to kShortText - 1 bytes and sets of 1 to
-// kShortSet bytes, short_text_mask marks exactly the delimiters, and
+// kShortSet bytes, short_text_mask marks exactly the delimiters (and below
+// 64 bytes, unless told not to, gives their count to count_marks), and
 // whole_short_text (no delimiter) and split_short_text (some) give the same
 // fields as every scan into the empty `out`, whose capacity is then exactly
 // its size. Baseline x86-64 only (SSE2): other processors take the scans.
@@ -29,6 +30,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -120,14 +122,52 @@ TESSERA_ALWAYS_INLINE void for_each_set_byte(const char *set, std::size_t size,
                        std::make_integer_sequence<int, kSize>());
 }
 
-// Bit i set where src[i] is one of the `set_size` bytes at `set`, for a
-// text of fewer than 16 bytes held by a std::string: one load of the 16
-// bytes that its storage always holds from data() (see kStringStorage), the
-// marks past the text dropped. No branch on the length, which a list of
-// words of mixed lengths would mispredict on every other call.
-TESSERA_ALWAYS_INLINE std::uint64_t tiny_mask(const std::string &src,
-                                              const char *set,
-                                              std::size_t set_size) {
+// 48 zeros, 16 ones and 16 zeros, from which one load picks the lanes to
+// count, where the baseline has no shuffle by a variable amount: the 16
+// bytes at kLaneRamp + 32 + x (x from -32 to 16) are 1 in the lanes j with
+// x + j >= 16, and those at kLaneRamp + 64 - n (n from 0 to 16) in the first
+// n lanes.
+alignas(64) constexpr std::array<unsigned char, 80> kLaneRamp = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+TESSERA_ALWAYS_INLINE __m128i lanes_from(std::ptrdiff_t x) {
+  return _mm_loadu_si128(
+      reinterpret_cast<const __m128i *>(kLaneRamp.data() + 32 + x));
+}
+TESSERA_ALWAYS_INLINE __m128i lanes_below(std::size_t n) {
+  return _mm_loadu_si128(
+      reinterpret_cast<const __m128i *>(kLaneRamp.data() + 64 - n));
+}
+
+// The delimiters of up to 64 bytes: the bits, and compares from which their
+// count is summed (count_marks) without the dozen instructions of a
+// popcount on the bits, which the baseline has no instruction for and on
+// which the allocation of the fields waited. The count is made only where a
+// text has delimiters, as the sum of the bytes of `marked` & `lanes`: words
+// have none, and a word list's calls then pay for no more than the load of
+// `lanes`.
+struct Marks {
+  std::uint64_t bits;
+  __m128i marked;
+  __m128i lanes;
+};
+
+TESSERA_ALWAYS_INLINE std::uint64_t count_marks(__m128i marked, __m128i lanes) {
+  const __m128i halves =
+      _mm_sad_epu8(_mm_and_si128(marked, lanes), _mm_setzero_si128());
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(
+      _mm_add_epi64(halves, _mm_unpackhi_epi64(halves, halves))));
+}
+
+// The marks of a text of fewer than 16 bytes held by a std::string: one
+// load of the 16 bytes that its storage always holds from data() (see
+// kStringStorage), the marks past the text dropped. No branch on the
+// length, which a list of words of mixed lengths would mispredict on every
+// other call.
+TESSERA_ALWAYS_INLINE Marks tiny_mask(const std::string &src, const char *set,
+                                      std::size_t set_size) {
   static_assert(kStringStorage == 16, "one load reads the whole storage");
   const __m128i block =
       _mm_loadu_si128(reinterpret_cast<const __m128i *>(src.data()));
@@ -137,15 +177,16 @@ TESSERA_ALWAYS_INLINE std::uint64_t tiny_mask(const std::string &src,
   };
   for_each_set_byte(set, set_size, mark);
   const auto m = static_cast<unsigned>(_mm_movemask_epi8(hits));
-  return m & ((1U << src.size()) - 1U);
+  const std::size_t n = src.size();
+  return {m & ((1U << n) - 1U), hits, lanes_below(n)};
 }
 
-// Bit i set where p[i] (i < n) is one of the `set_size` bytes at `set`, for
-// 16 <= n <= 64: four 16-byte loads, the later ones moved back so that they
-// end within the text.
-TESSERA_ALWAYS_INLINE std::uint64_t short_mask(const char *p, std::size_t n,
-                                               const char *set,
-                                               std::size_t set_size) {
+// The marks of p[0..n-1] for 16 <= n <= 64: four 16-byte loads, the later
+// ones moved back so that they end within the text. The compares are summed
+// for count_marks only when `counted`: with `trim` the count goes unused.
+TESSERA_ALWAYS_INLINE Marks short_mask(const char *p, std::size_t n,
+                                       const char *set, std::size_t set_size,
+                                       bool counted) {
   const std::size_t last = n - 16;
   const std::size_t at1 = last < 16 ? last : 16;
   const std::size_t at2 = last < 32 ? last : 32;
@@ -170,14 +211,33 @@ TESSERA_ALWAYS_INLINE std::uint64_t short_mask(const char *p, std::size_t n,
   const auto bits = [](__m128i h) {
     return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(h))};
   };
-  return bits(h0) | bits(h1) << at1 | bits(h2) << at2 | bits(h3) << last;
+  // Load k, at `at`, counts its lanes from byte 16 k on, which the loads
+  // before it do not hold: none where it repeats them.
+  const auto from = [](std::size_t at, std::ptrdiff_t k) {
+    return lanes_from(static_cast<std::ptrdiff_t>(at) - 16 * (k - 1));
+  };
+  if (!counted) {
+    return {bits(h0) | bits(h1) << at1 | bits(h2) << at2 | bits(h3) << last,
+            _mm_setzero_si128(), _mm_setzero_si128()};
+  }
+  const __m128i ones =
+      _mm_add_epi8(_mm_add_epi8(_mm_and_si128(h0, lanes_from(16)),
+                                _mm_and_si128(h1, from(at1, 1))),
+                   _mm_add_epi8(_mm_and_si128(h2, from(at2, 2)),
+                                _mm_and_si128(h3, from(last, 3))));
+  // A lane holds the marks of up to four loads: every lane counts whole.
+  return {bits(h0) | bits(h1) << at1 | bits(h2) << at2 | bits(h3) << last, ones,
+          _mm_set1_epi8(-1)};
 }
 
 // The delimiters of a short text: bit i of `low` for byte i < 64, bit i of
-// `high` for byte 64 + i.
+// `high` for byte 64 + i; for a text of fewer than 64 bytes, `marked` and
+// `lanes` as in Marks (split_short_text counts the bits of a longer one).
 struct ShortMask {
   std::uint64_t low;
   std::uint64_t high;
+  __m128i marked;
+  __m128i lanes;
 };
 
 // The marks of a short text of 16 to kShortText - 1 bytes at a set of 1 to
@@ -185,17 +245,28 @@ struct ShortMask {
 // first 64 and the last 64 are classified, the latter moved into place.
 TESSERA_ALWAYS_INLINE ShortMask short_text_mask(const char *p, std::size_t n,
                                                 const char *set,
-                                                std::size_t set_size) {
-  if (n < 64) return {short_mask(p, n, set, set_size), 0};
-  const std::uint64_t last = short_mask(p + n - 64, 64, set, set_size);
+                                                std::size_t set_size,
+                                                bool counted = true) {
+  if (n < 64) {
+    const Marks marks = short_mask(p, n, set, set_size, counted);
+    return {marks.bits, 0, marks.marked, marks.lanes};
+  }
+  const std::uint64_t last =
+      short_mask(p + n - 64, 64, set, set_size, false).bits;
   // Bit j of `last` is byte n - 64 + j, in `high` when j >= 128 - n.
-  return {short_mask(p, 64, set, set_size), (last >> 1U) >> (127 - n)};
+  return {short_mask(p, 64, set, set_size, false).bits,
+          (last >> 1U) >> (127 - n), _mm_setzero_si128(), _mm_setzero_si128()};
 }
 // The marks of a text of 1 to kShortText - 1 bytes.
 TESSERA_ALWAYS_INLINE ShortMask short_text_mask(const std::string &src,
-                                                const std::string &tok) {
-  if (src.size() < 16) return {tiny_mask(src, tok.data(), tok.size()), 0};
-  return short_text_mask(src.data(), src.size(), tok.data(), tok.size());
+                                                const std::string &tok,
+                                                bool counted = true) {
+  if (src.size() < 16) {
+    const Marks marks = tiny_mask(src, tok.data(), tok.size());
+    return {marks.bits, 0, marks.marked, marks.lanes};
+  }
+  return short_text_mask(src.data(), src.size(), tok.data(), tok.size(),
+                         counted);
 }
 
 // The result of a short text without a delimiter, into the empty `out`: the
@@ -214,11 +285,22 @@ TESSERA_ALWAYS_INLINE void whole_short_text(const std::string &src,
 }
 
 // Splits `src` (1 to kShortText - 1 bytes), whose delimiters are the bits of
-// the non-zero `mask`, into the empty `out`: the fields counted from the
-// mask, the vector allocated once for them, each string built in place.
+// the non-zero mask `low`, `high` (see ShortMask), `count` of them for a
+// text of fewer than 64 bytes, into the empty `out`: the fields counted from
+// the mask, the vector allocated once for them, each string built in place.
+// The count comes in a register of its own: within a mask passed as one
+// argument of more than 16 bytes it went through the stack, and the
+// allocation waited on its store and load.
 __attribute__((noinline)) inline void split_short_text(
-    const std::string &src, ShortMask mask, bool trim,
-    const std::string &null_subst, std::vector<std::string> &out) {
+    const std::string &src, std::uint64_t low, std::uint64_t high,
+    std::uint64_t count, bool trim, const std::string &null_subst,
+    std::vector<std::string> &out) {
+  // Bits for bytes 0-63 and 64-127.
+  struct Halves {
+    std::uint64_t low;
+    std::uint64_t high;
+  };
+  const Halves mask = {low, high};
   const char *const p = src.data();
   const std::size_t n = src.size();
   const char *const end = p + n;
@@ -231,7 +313,7 @@ __attribute__((noinline)) inline void split_short_text(
       n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
   const std::uint64_t high_valid =
       n > 64 ? (std::uint64_t{1} << (n - 64)) - 1 : 0;
-  const ShortMask starts = {
+  const Halves starts = {
       ~mask.low & low_valid & (mask.low << 1U | 1U),
       ~mask.high & high_valid & (mask.high << 1U | mask.low >> 63U)};
   // The count of the high half only where there is one: the baseline has
@@ -240,7 +322,7 @@ __attribute__((noinline)) inline void split_short_text(
   // bit, rather than the count on which the allocation waits.
   std::size_t fields = 1;
   if (!trim) {
-    fields = popcount64(mask.low) + 1;
+    fields = (n < 64 ? count : popcount64(mask.low)) + 1;
   } else if ((starts.low & (starts.low - 1)) != 0 || starts.low == 0) {
     fields = popcount64(starts.low);
   }
