@@ -151,11 +151,11 @@ TEST(Tokenize, CutsAtEveryPositionOfShortTexts) {
 // Texts shorter than kShortText at sets of up to kShortSet bytes are split
 // by direct compares. Their mask marks exactly the delimiters, and below 64
 // bytes counts them, at every length and set size, repeats, NUL and high
-// bytes included: from 16 bytes
-// on read from a text that starts where a page starts or ends where one
-// ends, next to pages that fault when touched; below 16 read from a
-// string's storage, whose bytes past the text are delimiters. The whole
-// call gives the model's fields with its vector's capacity exactly its size.
+// bytes included: from 16 bytes on read from a text that starts where a
+// page starts or ends where one ends, next to pages that fault when touched;
+// below 16 read from a string's storage, whose bytes past the text are
+// delimiters. The whole call gives the model's fields with its vector's
+// capacity exactly its size.
 TEST(TokenizeShortText, MarksExactlyTheDelimitersAndSplitsAsTheModel) {
   const tessera_test::GuardedPage page(PROT_NONE, 'q');
   ASSERT_TRUE(page.ok());
