@@ -216,18 +216,16 @@ TESSERA_ALWAYS_INLINE Marks short_mask(const char *p, std::size_t n,
   const auto from = [](std::size_t at, std::ptrdiff_t k) {
     return lanes_from(static_cast<std::ptrdiff_t>(at) - 16 * (k - 1));
   };
-  if (!counted) {
-    return {bits(h0) | bits(h1) << at1 | bits(h2) << at2 | bits(h3) << last,
-            _mm_setzero_si128(), _mm_setzero_si128()};
-  }
+  const std::uint64_t marks =
+      bits(h0) | bits(h1) << at1 | bits(h2) << at2 | bits(h3) << last;
+  if (!counted) return {marks, _mm_setzero_si128(), _mm_setzero_si128()};
   const __m128i ones =
       _mm_add_epi8(_mm_add_epi8(_mm_and_si128(h0, lanes_from(16)),
                                 _mm_and_si128(h1, from(at1, 1))),
                    _mm_add_epi8(_mm_and_si128(h2, from(at2, 2)),
                                 _mm_and_si128(h3, from(last, 3))));
   // A lane holds the marks of up to four loads: every lane counts whole.
-  return {bits(h0) | bits(h1) << at1 | bits(h2) << at2 | bits(h3) << last, ones,
-          _mm_set1_epi8(-1)};
+  return {marks, ones, _mm_set1_epi8(-1)};
 }
 
 // The delimiters of a short text: bit i of `low` for byte i < 64, bit i of
