@@ -293,13 +293,19 @@ bool have_values(benchmark::State &state, const std::vector<long> &values) {
   return !values.empty();
 }
 
+// Whether `codec` gives the values back, where it is checked; the case is
+// skipped with `what` otherwise.
+bool gives_back(benchmark::State &state, const std::vector<long> &values,
+                const Codec &codec, const std::string &what) {
+  return !codec.checked ||
+         tessera_bench::agree(
+             state, round_trips(values, codec.encode, codec.decode), what);
+}
+
 void bench_write(benchmark::State &state, Input input, const Codec *codec) {
   const std::vector<long> values = make_values(input);
-  if (!have_values(state, values)) return;
-  if (codec->checked &&
-      !tessera_bench::agree(state,
-                            round_trips(values, codec->encode, codec->decode),
-                            "round trip")) {
+  if (!have_values(state, values) ||
+      !gives_back(state, values, *codec, "round trip")) {
     return;
   }
   std::vector<char> bytes(values.size() * kMaxEncoded);
@@ -318,11 +324,8 @@ void bench_write(benchmark::State &state, Input input, const Codec *codec) {
 
 void bench_read(benchmark::State &state, Input input, const Codec *codec) {
   const std::vector<long> values = make_values(input);
-  if (!have_values(state, values)) return;
-  if (codec->checked &&
-      !tessera_bench::agree(state,
-                            round_trips(values, codec->encode, codec->decode),
-                            "round trip")) {
+  if (!have_values(state, values) ||
+      !gives_back(state, values, *codec, "round trip")) {
     return;
   }
   std::vector<char> bytes(values.size() * kMaxEncoded);
@@ -355,10 +358,8 @@ void bench_side_by_side(benchmark::State &state, Input input, bool write) {
   std::array<std::size_t, kCount> sizes{};
   for (std::size_t k = 0; k < kCount; ++k) {
     const Codec &codec = kCodecs[k];
-    if (codec.checked &&
-        !tessera_bench::agree(state,
-                              round_trips(values, codec.encode, codec.decode),
-                              std::string("round trip of ") + codec.name)) {
+    if (!gives_back(state, values, codec,
+                    std::string("round trip of ") + codec.name)) {
       return;
     }
     encoded[k].resize(values.size() * kMaxEncoded);
