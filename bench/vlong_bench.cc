@@ -302,6 +302,17 @@ bool gives_back(benchmark::State &state, const std::vector<long> &values,
              state, round_trips(values, codec.encode, codec.decode), what);
 }
 
+// The counters of a case that wrote or read `count` values in `size`
+// bytes at each iteration.
+void report_per_value(benchmark::State &state, std::size_t count,
+                      std::size_t size) {
+  state.SetItemsProcessed(
+      static_cast<std::int64_t>(state.iterations() * count));
+  state.counters["bytes_per_value"] =
+      static_cast<double>(size) / static_cast<double>(count);
+  state.counters["values"] = static_cast<double>(count);
+}
+
 void bench_write(benchmark::State &state, Input input, const Codec *codec) {
   const std::vector<long> values = make_values(input);
   if (!have_values(state, values) ||
@@ -315,11 +326,7 @@ void bench_write(benchmark::State &state, Input input, const Codec *codec) {
     benchmark::DoNotOptimize(bytes.data());
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(
-      static_cast<std::int64_t>(state.iterations() * values.size()));
-  state.counters["bytes_per_value"] =
-      static_cast<double>(size) / static_cast<double>(values.size());
-  state.counters["values"] = static_cast<double>(values.size());
+  report_per_value(state, values.size(), size);
 }
 
 void bench_read(benchmark::State &state, Input input, const Codec *codec) {
@@ -337,11 +344,7 @@ void bench_read(benchmark::State &state, Input input, const Codec *codec) {
     benchmark::DoNotOptimize(n);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(
-      static_cast<std::int64_t>(state.iterations() * values.size()));
-  state.counters["bytes_per_value"] =
-      static_cast<double>(size) / static_cast<double>(values.size());
-  state.counters["values"] = static_cast<double>(values.size());
+  report_per_value(state, values.size(), size);
 }
 
 // Every codec over the same stream in turn, each pass timed on its own, so
