@@ -10,6 +10,13 @@
 // headers (vlong.h, lookup3.h) do not include this one and work with any
 // toolchain.
 //
+// libstdc++'s debug mode (_GLIBCXX_DEBUG) is another layout too: its
+// std::vector is a checked wrapper of another size, and a function's
+// mangled name does not carry the type it returns, so a program built in
+// that mode links against the library and then reads its results wrongly.
+// _GLIBCXX_ASSERTIONS checks the same accesses without changing any layout,
+// so it, like _GLIBCXX_SANITIZE_VECTOR, is accepted.
+//
 // Included by string_utils.h and fileset.h after a standard header, which
 // defines the macros tested.
 
@@ -25,6 +32,9 @@
 #elif !_GLIBCXX_USE_CXX11_ABI
 #error \
     "tessera's C++ headers need libstdc++'s C++11 string ABI, which the library is built with: build without -D_GLIBCXX_USE_CXX11_ABI=0"
+#elif defined(_GLIBCXX_DEBUG)
+#error \
+    "tessera's C++ headers cannot be used in libstdc++'s debug mode, whose containers differ from the library's: build without -D_GLIBCXX_DEBUG; -D_GLIBCXX_ASSERTIONS checks the same accesses and works with tessera"
 #endif
 
 #endif  // TESSERA_INTERNAL_STANDARD_LIBRARY_H_
