@@ -47,10 +47,10 @@ packaging=$(readme_packages "Install and use")
 # The mirror: this machine's own Debian archive (deb822 or one-line form).
 mirror=${TESSERA_FRESH_MIRROR:-}
 if [[ -z $mirror ]]; then
-  mirror=$(cat /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null |
-    awk '/^URIs:/ && $2 ~ /\/debian\/?$/ { print $2; exit }
-         /^deb / && $0 ~ / bookworm / { for (i = 2; i <= NF; ++i)
-           if ($i ~ /^https?:.*\/debian\/?$/) { print $i; exit } }')
+  mirror=$({ cat /etc/apt/sources.list.d/*.sources /etc/apt/sources.list \
+    2>/dev/null || true; } | awk '/^URIs:/ && $2 ~ /\/debian\/?$/ { print $2; exit }
+    /^deb / && $0 ~ / bookworm / { for (i = 2; i <= NF; ++i)
+      if ($i ~ /^https?:.*\/debian\/?$/) { print $i; exit } }')
 fi
 [[ -n $mirror ]] || mirror=http://deb.debian.org/debian
 
