@@ -199,6 +199,18 @@ for deb in "$runtime_deb" "$dev_deb"; do
 done
 say "control files: sections, Multi-Arch, Depends, trigger, shlibs, symbols; no maintainer scripts"
 
+# Installed-Size as dpkg-gencontrol counts it from the package's own files:
+# each file in KiB rounded up, each directory and link 1.
+for deb in "$runtime_deb" "$dev_deb"; do
+  kib=$(dpkg-deb -c "$deb" | awk '
+    $1 ~ /^[dl]/ { n += 1; next }
+    { n += int(($3 + 1023) / 1024) }
+    END { print n }')
+  [ "$(field "$deb" Installed-Size)" = "$kib" ] ||
+    fail "$(basename "$deb"): Installed-Size $(field "$deb" Installed-Size), its files $kib KiB"
+done
+say "Installed-Size: the KiB of each package's own files"
+
 if command -v lintian >/dev/null; then
   lintian -I --pedantic --fail-on error,warning,info,pedantic \
     "$runtime_deb" "$dev_deb" 2>/dev/null || fail "lintian reports the above"

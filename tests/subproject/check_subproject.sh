@@ -87,4 +87,22 @@ for f in include/tessera/vlong.h include/tessera/version.h lib/libtessera.a \
   grep -qx "$f" "$work/asked.installed" || fail "asked: $f is not installed"
 done
 say "TESSERA_INSTALL=ON: tessera installed in the parent's layout"
+# Shared and not installed, the parent's installed program would not find
+# libtessera.so.0: configuring says so, and installing tessera quiets it.
+for install in OFF ON; do
+  log=$work/shared-install-$install.log
+  cmake -S "$parent" -B "$work/shared-$install" -G Ninja \
+    -DPARENT_ADDS_TESSERA=add_subdirectory -DPARENT_TESSERA_SOURCE_DIR="$src" \
+    -DBUILD_SHARED_LIBS=ON -DTESSERA_INSTALL=$install >"$log" 2>&1 ||
+    { cat "$log"; fail "shared, TESSERA_INSTALL=$install: configure"; }
+  warned=0
+  tr -s ' \n' ' ' <"$log" | grep -q "CMake Warning.*not find libtessera.so.0.*TESSERA_INSTALL=ON" &&
+    warned=1
+  if [ "$install" = OFF ] && ((!warned)); then
+    cat "$log"; fail "shared and not installed: no warning"
+  elif [ "$install" = ON ] && grep -q "CMake Warning" "$log"; then
+    cat "$log"; fail "shared and installed: a warning"
+  fi
+done
+say "a shared subproject not installed is warned of; installed, it is not"
 say "subproject checks passed"
