@@ -80,6 +80,8 @@ mount -t proc proc "$tree/proc"
 mounted+=("$tree/proc")
 mount --bind /dev "$tree/dev"
 mounted+=("$tree/dev")
+mount --bind /dev/pts "$tree/dev/pts"
+mounted+=("$tree/dev/pts")
 cp /etc/resolv.conf "$tree/etc/resolv.conf"
 
 # Runs a command in the tree as a newcomer's shell would, in the clone.
@@ -106,12 +108,28 @@ in_tree "cmake --workflow --preset tour" || fail "the tour"
 say "cmake --workflow --preset dev"
 in_tree "cmake --workflow --preset dev" || fail "the dev workflow"
 
+# Without the packaging tools, cpack names the package that brings each one
+# it misses, first Python's, then dpkg-shlibdeps'.
+release_packages="cmake --preset release >/dev/null && cmake --build \
+  --preset release >/dev/null && cd build/release && cpack -G DEB"
+expect_refusal() {
+  local out
+  if out=$(in_tree "$release_packages" 2>&1); then
+    fail "the packages were made without $1"
+  fi
+  grep -q "apt-get install $1" <<<"$out" ||
+    { printf '%s\n' "$out" >&2; fail "cpack without $1 does not name it"; }
+  say "without $1, cpack stops and names it"
+}
+expect_refusal python3
+in_tree "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+  --no-install-recommends python3 >/dev/null"
+expect_refusal dpkg-dev
+
 say "apt-get install $packaging"
 in_tree "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
   --no-install-recommends $packaging >/dev/null" ||
   fail "apt-get install $packaging"
 say "the Debian packages of the release build"
-in_tree "cmake --preset release >/dev/null && cmake --build --preset release \
-  && (cd build/release && cpack -G DEB) && ls build/release/*.deb" ||
-  fail "the package build"
+in_tree "$release_packages && ls ./*.deb" || fail "the package build"
 say "fresh machine: README to packages in $((SECONDS - start)) s"

@@ -92,6 +92,19 @@ check_consumers() {
   cmake --build "$work/$label-cmake" -j "$jobs" >/dev/null
   out=$("$work/$label-cmake/tour")
   grep -q -- '128 -> 8F 80' <<<"$out" || fail "$label: find_package tour output"
+  # The other examples, built in the same consumer: each run on a fixture
+  # whose output is known.
+  "$work/$label-cmake/word_frequency" "$src/tests/install/words.txt" |
+    diff -u "$src/tests/install/word_frequency.expected" - ||
+    fail "$label: word_frequency output"
+  out=$("$work/$label-cmake/vlong_file" "$work/$label-values.vlong") ||
+    fail "$label: vlong_file"
+  grep -qx '1003 values in [0-9]* bytes, read back equal' <<<"$out" ||
+    fail "$label: vlong_file says '$out'"
+  "$work/$label-cmake/hash_and_codec" |
+    diff -u "$src/tests/install/hash_and_codec.expected" - ||
+    fail "$label: hash_and_codec output"
+  out=$("$work/$label-cmake/tour")
   say "$label: examples built with find_package(tessera) and run"
 
   local flags
@@ -135,6 +148,25 @@ check_consumers() {
 }
 
 check_consumers "$stage" install
+
+# The README's two find_package lines pasted together ask for both kinds in
+# one directory: the second is refused with one readable sentence.
+both=$work/both-kinds
+mkdir -p "$both"
+cat >"$both/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(both_kinds LANGUAGES CXX)
+find_package(tessera 0.1 CONFIG REQUIRED)
+find_package(tessera 0.1 CONFIG REQUIRED COMPONENTS static)
+CMAKE
+if cmake -S "$both" -B "$both/build" -G Ninja -DCMAKE_PREFIX_PATH="$stage/usr" \
+  >"$both.log" 2>&1; then
+  fail "both kinds of library loaded in one directory"
+fi
+tr -s ' \n' ' ' <"$both.log" |
+  grep -q "tessera::tessera is already loaded here as the SHARED_LIBRARY, not the static library" ||
+  { cat "$both.log"; fail "the refusal of a second kind reads otherwise"; }
+say "find_package of both kinds in one directory: refused in one sentence"
 
 # The packages: the runtime one holds the shared object and its SONAME link,
 # the dev one everything else that was installed; both add only their

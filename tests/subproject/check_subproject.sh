@@ -105,4 +105,20 @@ for install in OFF ON; do
   fi
 done
 say "a shared subproject not installed is warned of; installed, it is not"
+# The FetchContent example, from this checkout: static, so its installed
+# program runs with nothing of tessera's installed.
+example=$work/fetch-example
+cmake -S "$src/examples/fetch_content" -B "$example/build" -G Ninja \
+  -DFETCHCONTENT_SOURCE_DIR_TESSERA="$src" >"$example.log" 2>&1 ||
+  { cat "$example.log"; fail "fetch_content example: configure"; }
+cmake --build "$example/build" -j "$jobs" >/dev/null
+cmake --install "$example/build" --prefix "$example/prefix" >/dev/null
+[ "$(ls "$example/prefix")" = bin ] ||
+  fail "fetch_content example: installed $(ls "$example/prefix")"
+out=$("$example/prefix/bin/split_fields" "abcd,;b")
+[ "$(cut -c10- <<<"$out" | tr '\n' ' ')" = "abcd - b " ] ||
+  fail "fetch_content example: fields '$out'"
+[ "$(head -1 <<<"$out")" = "b5f4889c abcd" ] ||
+  fail "fetch_content example: hash of abcd '$out'"
+say "examples/fetch_content: built with FetchContent, installed alone and run"
 say "subproject checks passed"
