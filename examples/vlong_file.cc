@@ -92,8 +92,8 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (back != values) {
-    std::fprintf(stderr, "%s: %zu values read, not the %zu written\n",
-                 argv[1], back.size(), values.size());
+    std::fprintf(stderr, "%s: %zu values read, not the %zu written\n", argv[1],
+                 back.size(), values.size());
     return 1;
   }
   long bytes = 0;

@@ -220,14 +220,22 @@ TEST_F(FileSetTest, LaterScanCountsNamesFromAllScans) {
 
 TEST_F(FileSetTest, PathThatCannotBeOpenedFailsAndKeepsNames) {
   dir_.make_file("regular");
-  const std::string unopenable[] = {
-      dir_.path("missing"), dir_.path("regular"), dir_.path("regular/below"),
-      "",  // the empty path names no directory
+  // Each path, and the errno that says why it cannot be opened.
+  const struct {
+    std::string path;
+    int error;
+  } unopenable[] = {
+      {dir_.path("missing"), ENOENT},
+      {dir_.path("regular"), ENOTDIR},
+      {dir_.path("regular/below"), ENOTDIR},
+      {"", ENOENT},  // the empty path names no directory
   };
-  for (const std::string &bad : unopenable) {
-    SCOPED_TRACE("path \"" + bad + "\"");
-    ReadFileSet set(bad.c_str(), "");
+  for (const auto &bad : unopenable) {
+    SCOPED_TRACE("path \"" + bad.path + "\"");
+    ReadFileSet set(bad.path.c_str(), "");
+    errno = 0;
     EXPECT_EQ(set.read_dir(), -1);
+    EXPECT_EQ(errno, bad.error) << std::strerror(errno);
     EXPECT_EQ(set.length(), 0);
   }
 }
@@ -261,7 +269,9 @@ TEST_F(FileSetTest, UnreadableDirectoryFailsForOrdinaryUsers) {
   ASSERT_EQ(set.read_dir(), 1);
 
   ASSERT_EQ(chmod(dir_.path("locked").c_str(), 0), 0) << std::strerror(errno);
+  errno = 0;
   EXPECT_EQ(set.read_dir(), -1);
+  EXPECT_EQ(errno, EACCES) << std::strerror(errno);
   EXPECT_EQ(set.names(), Names{"data.1"});
   ASSERT_EQ(chmod(dir_.path("locked").c_str(), 0755), 0)
       << std::strerror(errno);

@@ -95,8 +95,9 @@ class ReadFileSet : public FileSet {
   // hidden names included, but never "." or "..". Returns the number of names
   // now held, counting those of earlier calls, or -1, with the list
   // untouched, when the directory cannot be opened (missing, not a directory,
-  // or access denied). An error while reading ends the scan like the end of
-  // the directory does.
+  // or access denied); errno then holds the reason, as opendir(3) set it
+  // (ENOENT, ENOTDIR, EACCES, ...). An error while reading ends the scan like
+  // the end of the directory does.
   //
   // Throws std::bad_alloc when memory runs out while a name is added; the
   // names added before stay, and the directory is closed.

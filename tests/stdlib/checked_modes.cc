@@ -61,8 +61,7 @@ int main() {
   expect(set.read_dir() == 1, "read_dir() did not find the one file");
   expect(set.length() == 1, "length() is not 1");
   expect(set.names().size() == 1, "the derived class does not see one name");
-  expect(!set.names().empty() &&
-             set.names()[0] == "app.log.with-a-long-name.1",
+  expect(!set.names().empty() && set.names()[0] == "app.log.with-a-long-name.1",
          "the derived class does not see the name read");
   unlink(file.c_str());
   rmdir(dir);
