@@ -10,7 +10,9 @@
 # install, and the packages are removed again, leaving nothing behind.
 #
 # The build is configured as a user would configure it, with the default
-# prefix: the packages must get the multiarch layout all the same.
+# prefix: the packages must get the multiarch layout all the same. A release
+# build made already (the release preset's, as CI makes it once for several
+# checks) is used instead when TESSERA_RELEASE_BUILD names its directory.
 set -euo pipefail
 
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -46,9 +48,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-build=$work/build
-cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_EXAMPLES=OFF >/dev/null
+if [ -n "${TESSERA_RELEASE_BUILD:-}" ]; then
+  build=$TESSERA_RELEASE_BUILD
+  grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" ||
+    fail "$build is not a release build"
+else
+  build=$work/build
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_EXAMPLES=OFF >/dev/null
+fi
 cmake --build "$build" -j "$jobs" >/dev/null
 stage=$work/stage
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null

@@ -6,9 +6,11 @@
 # scratch prefix, and builds the static consumer (this directory) against the
 # install through find_package(tessera COMPONENTS static), linked with
 # -static by the same compiler; its tests run it on this processor and under
-# qemu-x86_64 -cpu Nehalem. The GCC build is a static one
-# (-DBUILD_SHARED_LIBS=OFF), the clang build the default shared one, which
-# installs libtessera.a beside the shared object.
+# qemu-x86_64 -cpu Nehalem. The GCC build is the default shared one, which
+# installs libtessera.a beside the shared object, the clang build a static
+# one (-DBUILD_SHARED_LIBS=OFF). A GCC release build made already (the
+# release preset's, as CI makes it once for several checks) serves as the
+# GCC build when TESSERA_RELEASE_BUILD names its directory.
 set -euo pipefail
 
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -17,13 +19,17 @@ trap 'rm -rf "$work"' EXIT
 jobs=${TESSERA_JOBS:-$(nproc)}
 
 for cxx in g++ clang++; do
-  shared=OFF
-  [ "$cxx" = clang++ ] && shared=ON
+  shared=ON
+  [ "$cxx" = clang++ ] && shared=OFF
   build=$work/$cxx/build
   prefix=$work/$cxx/prefix
-  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared \
-    -DBUILD_TESTING=OFF -DTESSERA_BUILD_EXAMPLES=OFF >/dev/null
+  if [ "$cxx" = g++ ] && [ -n "${TESSERA_RELEASE_BUILD:-}" ]; then
+    build=$TESSERA_RELEASE_BUILD
+  else
+    cmake -S "$src" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
+      -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared \
+      -DBUILD_TESTING=OFF -DTESSERA_BUILD_EXAMPLES=OFF >/dev/null
+  fi
   cmake --build "$build" -j "$jobs" >/dev/null
   cmake --install "$build" --prefix "$prefix" >/dev/null
   if [ "$shared" = OFF ] && find "$prefix" -name 'libtessera.so*' | grep -q .; then
