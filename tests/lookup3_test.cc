@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "lookup3/kernels.h"
 #include "support/guarded_page.h"
 #include "support/lookup3_model.h"
 
@@ -432,8 +433,9 @@ TEST_F(Lookup3Guarded, WordKeyEndingAtUnreadableMemory) {
 }
 
 // ---------------------------------------------------------------------------
-// Many keys in one call, against one hashlittle call per key, for every
-// function that hashes them (ManyHasher).
+// Many keys in one call, against one hashlittle call per key, for the
+// exported function and every kernel of the family's list that this processor
+// can run (a kernel it cannot run is skipped, with a message).
 
 using ManyFn = void(const void *const *keys, const size_t *lengths,
                     size_t count, uint32_t initval, uint32_t *hashes) noexcept;
@@ -446,8 +448,15 @@ struct ManyHasher {
 
 void PrintTo(const ManyHasher &h, std::ostream *os) { *os << h.name; }
 
+// The exported function, then every kernel of the family's list
+// (src/lookup3/kernels.h), called directly.
 std::vector<ManyHasher> many_hashers() {
-  return {{"exported", tessera_hashlittle_many, true}};
+  std::vector<ManyHasher> hashers = {
+      {"exported", tessera_hashlittle_many, true}};
+  for (const auto &k : tessera::lookup3::every_kernel()) {
+    hashers.push_back({k.name, k.hash_many, k.runs_here});
+  }
+  return hashers;
 }
 
 class Lookup3Many : public ::testing::TestWithParam<ManyHasher> {
