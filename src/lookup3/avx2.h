@@ -159,12 +159,16 @@ TESSERA_LOOKUP3_AVX2_TARGET inline void hash_group(const void *const *keys,
   __m256i c = a;
   const __m256i lane_rounds =
       _mm256_load_si256(reinterpret_cast<const __m256i *>(rounds));
-  const __m128i three = _mm_setr_epi32(-1, -1, -1, 0);
   for (uint32_t r = 0; r < vector_rounds; ++r) {
     __m128i w[kLanes];
     for (size_t k = 0; k < kLanes; ++k) {
       const unsigned char *q = r < rounds[k] ? at[k] + 12 * size_t{r} : kZeros;
-      w[k] = _mm_maskload_epi32(reinterpret_cast<const int *>(q), three);
+      // Exactly the block's 12 bytes: a masked load of four words would
+      // rely on the processor not to fault on the fourth, which not every
+      // emulator honours.
+      w[k] = _mm_insert_epi32(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i *>(q)),
+          static_cast<int>(load32(q + 8)), 2);
     }
     // Eight rows of three words into three vectors of eight: lanes k and
     // k + 4 share a register, then a 4x4 transpose in each half.
