@@ -46,7 +46,9 @@ constexpr size_t kMinLanes = 3;
 // are: below it a group's rounds are few, and ordering costs more than the
 // idle lanes it saves.
 constexpr size_t kWindow = 64;
-constexpr size_t kOrderFrom = 4;
+constexpr size_t kOrderFrom = 16;
+// The mean block count of a window from which its keys go to the lanes.
+constexpr size_t kVectorFrom = 8;
 // Lanes count their blocks in 32 bits; a key of more blocks than this is
 // hashed by the scalar loop alone.
 constexpr size_t kMaxRounds = size_t{1} << 30;
@@ -245,17 +247,21 @@ TESSERA_LOOKUP3_AVX2_TARGET inline void hash_many_avx2(
     const size_t n = count < kWindow ? count - count % kLanes : kWindow;
     uint8_t order[kWindow];
     size_t longest = 0;
+    size_t blocks = 0;
     for (size_t k = 0; k < n; ++k) {
       order[k] = static_cast<uint8_t>(k);
       const size_t r = rounds_of(lengths[k]);
       longest = r > longest ? r : longest;
+      blocks += r;
     }
-    if (longest >= kMaxRounds) {
+    if (longest >= kMaxRounds || blocks < kVectorFrom * n) {
+      // Short keys: their tails and final mixes dominate, which the lanes
+      // do not make cheaper than the scalar loop.
       hash_many_baseline(keys, lengths, n, initval, hashes);
     } else {
       if (longest >= kOrderFrom) {
-        // Insertion sort by block count: a window is small, and often
-        // partly ordered already.
+        // Insertion sort by length: a window is small, and often partly
+        // ordered already.
         for (size_t k = 1; k < n; ++k) {
           const uint8_t key = order[k];
           const size_t r = lengths[key];

@@ -217,16 +217,44 @@ TESSERA_ALWAYS_INLINE int read_kernel(char **src, int *left, long *i) {
   return 0;
 }
 
-// A run of write_kernel calls on a cursor and a count kept in registers,
-// stopping at the first value that does not fit: the bulk writer's
-// contract (tessera_write_vlongs) by construction, since each step is the
-// one-value algorithm, failed header byte included.
+// A run of write_kernel's encodings on a cursor and a count kept in
+// registers, stopping at the first value that does not fit: the bulk
+// writer's contract (tessera_write_vlongs). While eight more values follow
+// and they and this one fit whatever their sizes (kAhead values of nine
+// bytes), each value is stored with two stores instead of write_kernel's
+// four: the header byte, and eight bytes after it that begin with the
+// payload. Those eight may run past the encoding, but only into bytes that
+// the next eight values, each at least one byte and all sure to fit, store
+// over again; so the buffer ends with the same bytes as from write_kernel,
+// and none past the last encoding, where the one-value loop stores nothing.
+// The last values, and those near the end of the room, go through
+// write_kernel itself, which also stores a failed value's header byte.
 TESSERA_ALWAYS_INLINE std::size_t write_run(char **dest, int *left,
                                             const long *values,
                                             std::size_t count) {
+  constexpr std::size_t kAhead = 9;  // this value and the eight after it
   char *p = *dest;
   int room = *left;
   std::size_t n = 0;
+  while (n + kAhead <= count && room >= static_cast<int>(kAhead) * kMaxSize) {
+    const auto bits = static_cast<std::uint64_t>(values[n]);
+    const auto sign = static_cast<std::uint64_t>(values[n] >> 63);
+    const std::uint64_t payload = bits ^ sign;
+    const std::uint64_t multi_size =
+        (79 - static_cast<std::uint64_t>(__builtin_clzll(payload | 1))) >> 3;
+    const std::uint64_t multi_header =
+        kPositiveBase + 1 + 8 * sign - multi_size;
+    std::uint64_t size = 1;
+    std::uint64_t header = bits;
+    select_above(bits + 112, 239, size, multi_size, header, multi_header);
+    // The payload's bytes first, most significant first; for a one-byte
+    // value they are not part of the encoding, and stored over later.
+    store(p + 1, __builtin_bswap64(payload << ((72 - 8 * size) & 63)));
+    *p = static_cast<char>(header);
+    p += size;
+    room -= static_cast<int>(size);
+    ++n;
+  }
   while (n < count && write_kernel(&p, &room, values[n]) == 0) ++n;
   *dest = p;
   *left = room;
