@@ -263,12 +263,41 @@ TESSERA_ALWAYS_INLINE std::size_t write_run(char **dest, int *left,
 
 // The same for read_kernel: values[n] is stored only by a read that
 // succeeds.
+//
+// Eight bytes none of which is a multi-byte header (0x80..0x8F) are eight
+// one-byte values, taken at once: a run of small values does not wait on the
+// chain from one header to the next. Where they are not, the next kSingly
+// values are read one at a time before the next look.
 TESSERA_ALWAYS_INLINE std::size_t read_run(char **src, int *left, long *values,
                                            std::size_t count) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  constexpr std::size_t kSingly = 4;
   char *p = *src;
   int avail = *left;
   std::size_t n = 0;
-  while (n < count && read_kernel(&p, &avail, &values[n]) == 0) ++n;
+  while (n < count) {
+    if (avail >= 8 && count - n >= 8) {
+      const auto bytes = load<std::uint64_t>(p);
+      // Zero exactly in the bytes whose high half is 8: the headers.
+      const std::uint64_t marked = (bytes & (0xF0 * kOnes)) ^ kHigh;
+      if (((marked - kOnes) & ~marked & kHigh) == 0) {
+        for (int k = 0; k < 8; ++k) {
+          values[n + k] = static_cast<std::int8_t>(bytes >> (8 * k));
+        }
+        p += 8;
+        avail -= 8;
+        n += 8;
+        continue;
+      }
+    }
+    // Not eight small values: the next few one at a time before looking
+    // again, so that streams of larger values pay for the look rarely.
+    const std::size_t stop = count - n < kSingly ? count : n + kSingly;
+    bool ok = true;
+    while (n < stop && (ok = read_kernel(&p, &avail, &values[n]) == 0)) ++n;
+    if (!ok) break;
+  }
   *src = p;
   *left = avail;
   return n;
