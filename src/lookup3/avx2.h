@@ -26,6 +26,7 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -112,15 +113,15 @@ TESSERA_LOOKUP3_AVX2_TARGET inline void hash_group(const void *const *keys,
                                                    const uint8_t *order,
                                                    uint32_t initval,
                                                    uint32_t *hashes) {
-  alignas(32) uint32_t start[kLanes];
-  alignas(32) uint32_t rounds[kLanes];
-  alignas(32) uint32_t tail_a[kLanes];
-  alignas(32) uint32_t tail_b[kLanes];
-  alignas(32) uint32_t tail_c[kLanes];
-  alignas(32) uint32_t empty[kLanes];
-  const unsigned char *at[kLanes];
+  alignas(32) std::array<uint32_t, kLanes> start;
+  alignas(32) std::array<uint32_t, kLanes> rounds;
+  alignas(32) std::array<uint32_t, kLanes> tail_a;
+  alignas(32) std::array<uint32_t, kLanes> tail_b;
+  alignas(32) std::array<uint32_t, kLanes> tail_c;
+  alignas(32) std::array<uint32_t, kLanes> empty;
+  std::array<const unsigned char *, kLanes> at;
   // What a lane loads once its key has no block left; the blend drops it.
-  alignas(16) static constexpr unsigned char kZeros[16] = {};
+  alignas(16) static constexpr std::array<unsigned char, 16> kZeros = {};
   for (size_t k = 0; k < kLanes; ++k) {
     const size_t i = order[k];
     const size_t length = lengths[i];
@@ -143,28 +144,29 @@ TESSERA_LOOKUP3_AVX2_TARGET inline void hash_group(const void *const *keys,
     tail_c[k] = c;
   }
   // The rounds the vectors run: the kMinLanes-th largest block count.
-  uint32_t top[kMinLanes] = {};
-  for (size_t k = 0; k < kLanes; ++k) {
-    uint32_t r = rounds[k];
-    for (size_t t = 0; t < kMinLanes; ++t) {
-      if (r > top[t]) {
-        const uint32_t was = top[t];
-        top[t] = r;
+  std::array<uint32_t, kMinLanes> top = {};
+  for (uint32_t r : rounds) {
+    for (uint32_t &t : top) {
+      if (r > t) {
+        const uint32_t was = t;
+        t = r;
         r = was;
       }
     }
   }
   const uint32_t vector_rounds = top[kMinLanes - 1];
 
-  __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i *>(start));
+  __m256i a =
+      _mm256_load_si256(reinterpret_cast<const __m256i *>(start.data()));
   __m256i b = a;
   __m256i c = a;
   const __m256i lane_rounds =
-      _mm256_load_si256(reinterpret_cast<const __m256i *>(rounds));
+      _mm256_load_si256(reinterpret_cast<const __m256i *>(rounds.data()));
   for (uint32_t r = 0; r < vector_rounds; ++r) {
-    __m128i w[kLanes];
+    std::array<__m128i, kLanes> w;
     for (size_t k = 0; k < kLanes; ++k) {
-      const unsigned char *q = r < rounds[k] ? at[k] + 12 * size_t{r} : kZeros;
+      const unsigned char *q =
+          r < rounds[k] ? at[k] + 12 * size_t{r} : kZeros.data();
       // Exactly the block's 12 bytes: a masked load of four words would
       // rely on the processor not to fault on the fourth, which not every
       // emulator honours.
@@ -193,35 +195,36 @@ TESSERA_LOOKUP3_AVX2_TARGET inline void hash_group(const void *const *keys,
     c = _mm256_blendv_epi8(c, nc, running);
   }
   const __m256i start_c =
-      _mm256_load_si256(reinterpret_cast<const __m256i *>(start));
+      _mm256_load_si256(reinterpret_cast<const __m256i *>(start.data()));
   a = _mm256_add_epi32(
-      a, _mm256_load_si256(reinterpret_cast<const __m256i *>(tail_a)));
+      a, _mm256_load_si256(reinterpret_cast<const __m256i *>(tail_a.data())));
   b = _mm256_add_epi32(
-      b, _mm256_load_si256(reinterpret_cast<const __m256i *>(tail_b)));
+      b, _mm256_load_si256(reinterpret_cast<const __m256i *>(tail_b.data())));
   c = _mm256_add_epi32(
-      c, _mm256_load_si256(reinterpret_cast<const __m256i *>(tail_c)));
-  alignas(32) uint32_t out_a[kLanes];
-  alignas(32) uint32_t out_b[kLanes];
-  alignas(32) uint32_t out_c[kLanes];
+      c, _mm256_load_si256(reinterpret_cast<const __m256i *>(tail_c.data())));
+  alignas(32) std::array<uint32_t, kLanes> out_a;
+  alignas(32) std::array<uint32_t, kLanes> out_b;
+  alignas(32) std::array<uint32_t, kLanes> out_c;
   // The lanes' states after the vector rounds, for keys left with blocks.
   _mm256_store_si256(
-      reinterpret_cast<__m256i *>(out_a),
-      _mm256_sub_epi32(
-          a, _mm256_load_si256(reinterpret_cast<const __m256i *>(tail_a))));
+      reinterpret_cast<__m256i *>(out_a.data()),
+      _mm256_sub_epi32(a, _mm256_load_si256(reinterpret_cast<const __m256i *>(
+                              tail_a.data()))));
   _mm256_store_si256(
-      reinterpret_cast<__m256i *>(out_b),
-      _mm256_sub_epi32(
-          b, _mm256_load_si256(reinterpret_cast<const __m256i *>(tail_b))));
+      reinterpret_cast<__m256i *>(out_b.data()),
+      _mm256_sub_epi32(b, _mm256_load_si256(reinterpret_cast<const __m256i *>(
+                              tail_b.data()))));
   _mm256_store_si256(
-      reinterpret_cast<__m256i *>(out_c),
-      _mm256_sub_epi32(
-          c, _mm256_load_si256(reinterpret_cast<const __m256i *>(tail_c))));
+      reinterpret_cast<__m256i *>(out_c.data()),
+      _mm256_sub_epi32(c, _mm256_load_si256(reinterpret_cast<const __m256i *>(
+                              tail_c.data()))));
   final(a, b, c);
   // An empty key is not mixed at all: its hash is the start state.
   c = _mm256_blendv_epi8(
-      c, start_c, _mm256_load_si256(reinterpret_cast<const __m256i *>(empty)));
-  alignas(32) uint32_t result[kLanes];
-  _mm256_store_si256(reinterpret_cast<__m256i *>(result), c);
+      c, start_c,
+      _mm256_load_si256(reinterpret_cast<const __m256i *>(empty.data())));
+  alignas(32) std::array<uint32_t, kLanes> result;
+  _mm256_store_si256(reinterpret_cast<__m256i *>(result.data()), c);
   for (size_t k = 0; k < kLanes; ++k) {
     const size_t i = order[k];
     if (rounds[k] > vector_rounds) {
@@ -245,7 +248,7 @@ TESSERA_LOOKUP3_AVX2_TARGET inline void hash_many_avx2(
   using namespace avx2;  // NOLINT(google-build-using-namespace)
   while (count >= kLanes) {
     const size_t n = count < kWindow ? count - count % kLanes : kWindow;
-    uint8_t order[kWindow];
+    std::array<uint8_t, kWindow> order;
     size_t longest = 0;
     size_t blocks = 0;
     for (size_t k = 0; k < n; ++k) {
@@ -273,7 +276,7 @@ TESSERA_LOOKUP3_AVX2_TARGET inline void hash_many_avx2(
         }
       }
       for (size_t g = 0; g < n; g += kLanes) {
-        hash_group(keys, lengths, order + g, initval, hashes);
+        hash_group(keys, lengths, order.data() + g, initval, hashes);
       }
     }
     keys += n;
