@@ -163,7 +163,8 @@ TESSERA_LOOKUP3_AVX2_TARGET inline void hash_group(const void *const *keys,
   const __m256i lane_rounds =
       _mm256_load_si256(reinterpret_cast<const __m256i *>(rounds.data()));
   for (uint32_t r = 0; r < vector_rounds; ++r) {
-    std::array<__m128i, kLanes> w;
+    // A vector type loses its attributes as a template argument.
+    __m128i w[kLanes];  // NOLINT(modernize-avoid-c-arrays)
     for (size_t k = 0; k < kLanes; ++k) {
       const unsigned char *q =
           r < rounds[k] ? at[k] + 12 * size_t{r} : kZeros.data();
