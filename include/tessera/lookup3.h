@@ -18,6 +18,8 @@
 //   hashword2,   two 32-bit seeds in, two 32-bit hashes out, for callers that
 //   hashlittle2  need 64 bits (two table probes, a bloom filter) at the cost
 //                of one
+//   tessera_hashlittle_many  hashlittle's value for each of many keys, in
+//                one call
 //
 // For a key of 4n bytes, hashlittle equals hashword over its n little-endian
 // words, and hashbig hashword over its n big-endian words. hashlittle and
