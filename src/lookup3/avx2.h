@@ -250,20 +250,21 @@ TESSERA_LOOKUP3_AVX2_TARGET inline void hash_many_avx2(
   while (count >= kLanes) {
     const size_t n = count < kWindow ? count - count % kLanes : kWindow;
     std::array<uint8_t, kWindow> order;
+    // Lengths, not block counts: a look at each key as cheap as can be, as
+    // windows of short keys are most of what many calls hash.
     size_t longest = 0;
-    size_t blocks = 0;
+    size_t bytes = 0;
     for (size_t k = 0; k < n; ++k) {
-      order[k] = static_cast<uint8_t>(k);
-      const size_t r = rounds_of(lengths[k]);
-      longest = r > longest ? r : longest;
-      blocks += r;
+      longest = lengths[k] > longest ? lengths[k] : longest;
+      bytes += lengths[k];
     }
-    if (longest >= kMaxRounds || blocks < kVectorFrom * n) {
+    if (longest >= 12 * kMaxRounds || bytes < 12 * kVectorFrom * n) {
       // Short keys: their tails and final mixes dominate, which the lanes
       // do not make cheaper than the scalar loop.
       hash_many_baseline(keys, lengths, n, initval, hashes);
     } else {
-      if (longest >= kOrderFrom) {
+      for (size_t k = 0; k < n; ++k) order[k] = static_cast<uint8_t>(k);
+      if (longest > 12 * kOrderFrom) {
         // Insertion sort by length: a window is small, and often partly
         // ordered already.
         for (size_t k = 1; k < n; ++k) {
