@@ -245,9 +245,9 @@ using ManyFn = void(const void *const *keys, const size_t *lengths,
 // the chains of neighbouring keys side by side. Never inlined: the AVX2
 // kernel hands it windows of short keys, and compiled into that kernel for
 // AVX2 the loop ran slower than as it is.
-__attribute__((noinline)) inline void hash_many_baseline(const void *const *keys, const size_t *lengths,
-                               size_t count, uint32_t initval,
-                               uint32_t *hashes) noexcept {
+__attribute__((noinline)) inline void hash_many_baseline(
+    const void *const *keys, const size_t *lengths, size_t count,
+    uint32_t initval, uint32_t *hashes) noexcept {
   for (size_t i = 0; i < count; ++i) {
     uint32_t a, b, c;
     a = b = c = byte_key_start(lengths[i], initval);
