@@ -27,11 +27,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_util.h"
+#include "lookup3/kernels.h"
 
 #ifdef TESSERA_BENCH_HAVE_XXHASH
 #include <xxhash.h>
@@ -176,6 +178,138 @@ void bench_offsets(benchmark::State &state, Hash hash, std::size_t size) {
         static_cast<double>(ticks[off]) / static_cast<double>(ticks[0]);
   }
 }
+
+// ---- many keys per call ------------------------------------------------
+//
+// tessera_hashlittle_many over a set of keys in one call (many), and each
+// kernel of the family's list called directly, timed in turns with one
+// hashlittle call per key (one_call) over the same keys:
+//
+//   words      the lines of /usr/share/dict/words;
+//   pci_ids    the lines of /usr/share/misc/pci.ids;
+//   mix_0_16, mix_0_64, mix_0_4096  random bytes cut into keys of uniformly
+//              random lengths in that range.
+//
+// The keys lie one after the other in one block, as a column of strings
+// does. Counters: <name>_ratio is each one's time over many's (above 1:
+// many is faster by that factor), keys the number of keys, mean_length
+// their mean length.
+
+struct KeySet {
+  std::string bytes;
+  std::vector<const void *> keys;
+  std::vector<std::size_t> lengths;
+};
+
+KeySet lines_of(const char *path) {
+  KeySet set;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::size_t> starts;
+  std::string line;
+  while (std::getline(in, line)) {
+    starts.push_back(set.bytes.size());
+    set.lengths.push_back(line.size());
+    set.bytes += line;
+  }
+  for (std::size_t start : starts) set.keys.push_back(set.bytes.data() + start);
+  return set;
+}
+
+KeySet random_keys(std::size_t longest, std::size_t total) {
+  KeySet set;
+  auto rng = tessera_bench::seeded_rng(longest);
+  std::vector<std::size_t> starts;
+  while (set.bytes.size() < total) {
+    const std::size_t n = rng() % (longest + 1);
+    starts.push_back(set.bytes.size());
+    set.lengths.push_back(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      set.bytes += static_cast<char>(rng());
+    }
+  }
+  for (std::size_t start : starts) set.keys.push_back(set.bytes.data() + start);
+  return set;
+}
+
+const KeySet &key_set(const std::string &name) {
+  static const KeySet words = lines_of("/usr/share/dict/words");
+  static const KeySet pci = lines_of("/usr/share/misc/pci.ids");
+  static const KeySet mix16 = random_keys(16, 1 << 20);
+  static const KeySet mix64 = random_keys(64, 1 << 21);
+  static const KeySet mix4096 = random_keys(4096, 1 << 24);
+  if (name == "words") return words;
+  if (name == "pci_ids") return pci;
+  if (name == "mix_0_16") return mix16;
+  if (name == "mix_0_64") return mix64;
+  return mix4096;
+}
+
+void bench_many(benchmark::State &state, const std::string &input) {
+  const KeySet &set = key_set(input);
+  if (set.keys.empty()) {
+    state.SkipWithError(("no keys: " + input + " is not installed").c_str());
+    return;
+  }
+  const std::size_t count = set.keys.size();
+  std::vector<std::uint32_t> want(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    want[k] = hashlittle(set.keys[k], set.lengths[k], kSeed);
+  }
+  using tessera::lookup3::ManyFn;
+  struct Named {
+    std::string name;
+    ManyFn *hash;  // nullptr: one hashlittle call per key
+  };
+  std::vector<Named> cases = {{"many", tessera_hashlittle_many}};
+  for (const auto &k : tessera::lookup3::every_kernel()) {
+    if (k.runs_here)
+      cases.push_back({std::string("kernel_") + k.name, k.hash_many});
+  }
+  cases.push_back({"one_call", nullptr});
+  std::vector<std::uint32_t> hashes(count);
+  auto run = [&](const Named &c) {
+    if (c.hash != nullptr) {
+      c.hash(set.keys.data(), set.lengths.data(), count, kSeed, hashes.data());
+    } else {
+      for (std::size_t k = 0; k < count; ++k) {
+        hashes[k] = hashlittle(set.keys[k], set.lengths[k], kSeed);
+      }
+    }
+  };
+  for (const Named &c : cases) {
+    std::fill(hashes.begin(), hashes.end(), 0);
+    run(c);
+    if (!tessera_bench::agree(state, hashes == want, c.name + " on " + input))
+      return;
+  }
+  std::vector<std::uint64_t> ticks(cases.size());
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      const std::uint64_t start = __rdtsc();
+      run(cases[k]);
+      benchmark::ClobberMemory();
+      ticks[k] += __rdtsc() - start;
+    }
+  }
+  for (std::size_t k = 1; k < cases.size(); ++k) {
+    state.counters[cases[k].name + "_ratio"] =
+        static_cast<double>(ticks[k]) / static_cast<double>(ticks[0]);
+  }
+  state.counters["keys"] = static_cast<double>(count);
+  state.counters["mean_length"] =
+      static_cast<double>(set.bytes.size()) / static_cast<double>(count);
+  state.SetItemsProcessed(
+      static_cast<std::int64_t>(state.iterations() * count));
+}
+
+const bool registered_many = [] {
+  for (const char *input :
+       {"words", "pci_ids", "mix_0_16", "mix_0_64", "mix_0_4096"}) {
+    benchmark::RegisterBenchmark((std::string("hash_many/") + input).c_str(),
+                                 bench_many, std::string(input));
+  }
+  return true;
+}();
 
 // Names read hash/<function>/<size>/<offset>, hash_short/<function>/<size>
 // for the short keys, and hash_offsets/<function>/<size> for the side-by-side

@@ -45,16 +45,20 @@
 #include <benchmark/benchmark.h>
 #include <tessera/vlong.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "bench_util.h"
+#include "vlong/kernels.h"
 #include "vlong_peer.h"
 
 #ifdef TESSERA_BENCH_HAVE_PROTOBUF
@@ -391,6 +395,246 @@ void bench_side_by_side(benchmark::State &state, Input input, bool write) {
         static_cast<double>(spent[0].count());
   }
 }
+
+// ---- many values per call ---------------------------------------------
+//
+// tessera_write_vlongs / tessera_read_vlongs over a whole stream in one call
+// (bulk), and each kernel of the codec's list called directly, timed in turns
+// with the peers and floors over the same stream:
+//
+//   loop      write_vlong / read_vlong, one call a value (tessera's own
+//             one-value loop);
+//   protobuf  protobuf's varint and zigzag inlined into the loop;
+//   memcpy    a copy of the stream's encoded bytes: the floor of the job.
+//
+// Counters: <name>_ratio is each one's time over bulk's (above 1: bulk is
+// faster by that factor), bulk_bytes_per_cycle the encoded bytes bulk moves
+// per core cycle. The values and the bytes are each in a block of their own,
+// page-aligned, the bytes placed `offset` bytes into their page: at 0 both
+// sit at the same place in their pages, as malloc places large blocks, where
+// the loads of one can wait on the stores to the other (4K aliasing).
+
+// A page-aligned block of `size` bytes with `offset` bytes of slack before
+// its start.
+class PageBlock {
+ public:
+  PageBlock(std::size_t size, std::size_t offset)
+      : base_(static_cast<char *>(
+            ::operator new (size + offset + 64, std::align_val_t{4096}))),
+        at_(base_ + offset) {}
+  ~PageBlock() { ::operator delete (base_, std::align_val_t{4096}); }
+  PageBlock(const PageBlock &) = delete;
+  PageBlock &operator=(const PageBlock &) = delete;
+  char *data() const { return at_; }
+
+ private:
+  char *base_;
+  char *at_;
+};
+
+struct BulkCase {
+  std::string name;
+  // Writes or reads the whole stream once; returns what it did, for
+  // DoNotOptimize.
+  std::function<std::size_t()> run;
+};
+
+std::size_t bulk_write_with(tessera::vlong::WriteManyFn *write,
+                            const long *values, std::size_t count, char *out,
+                            int room) {
+  char *p = out;
+  return write(&p, &room, values, count);
+}
+
+std::size_t bulk_read_with(tessera::vlong::ReadManyFn *read, const char *in,
+                           int size, long *values, std::size_t count) {
+  char *p = const_cast<char *>(in);
+  return read(&p, &size, values, count);
+}
+
+void bench_bulk(benchmark::State &state, Input input, bool write,
+                std::size_t offset) {
+  const std::vector<long> source = make_values(input);
+  if (!have_values(state, source)) return;
+  const std::size_t count = source.size();
+  const std::size_t room = count * kMaxEncoded;
+  PageBlock values_block(count * sizeof(long), 0);
+  PageBlock bytes_block(room, offset);
+  PageBlock copy_block(room, offset);
+  long *const values = reinterpret_cast<long *>(values_block.data());
+  char *const bytes = bytes_block.data();
+  std::copy(source.begin(), source.end(), values);
+  const std::size_t size = cursor_encode<write_vlong>(source, bytes);
+  std::vector<char> protobuf_bytes(room);
+#ifdef TESSERA_BENCH_HAVE_PROTOBUF
+  const std::size_t protobuf_size =
+      protobuf_inline_encode(source, protobuf_bytes.data());
+#endif
+  // The encoded stream, kept to read from and to check each writer with.
+  const std::vector<char> encoded(bytes, bytes + size);
+
+  std::vector<BulkCase> cases;
+  if (write) {
+    cases.push_back({"bulk", [&] {
+                       return bulk_write_with(tessera_write_vlongs, values,
+                                              count, bytes,
+                                              static_cast<int>(room));
+                     }});
+    for (const auto &k : tessera::vlong::every_kernel()) {
+      if (!k.runs_here) continue;
+      cases.push_back({std::string("kernel_") + k.name, [&, k] {
+                         return bulk_write_with(k.write_many, values, count,
+                                                bytes, static_cast<int>(room));
+                       }});
+    }
+    cases.push_back(
+        {"loop", [&] { return cursor_encode<write_vlong>(source, bytes); }});
+#ifdef TESSERA_BENCH_HAVE_PROTOBUF
+    cases.push_back({"protobuf", [&] {
+                       return protobuf_inline_encode(source,
+                                                     protobuf_bytes.data());
+                     }});
+#endif
+    cases.push_back({"memcpy", [&] {
+                       std::memcpy(bytes, encoded.data(), size);
+                       return size;
+                     }});
+  } else {
+    long *const back = values;
+    cases.push_back({"bulk", [&] {
+                       return bulk_read_with(tessera_read_vlongs, bytes,
+                                             static_cast<int>(size), back,
+                                             count);
+                     }});
+    for (const auto &k : tessera::vlong::every_kernel()) {
+      if (!k.runs_here) continue;
+      cases.push_back({std::string("kernel_") + k.name, [&, k] {
+                         return bulk_read_with(k.read_many, bytes,
+                                               static_cast<int>(size), back,
+                                               count);
+                       }});
+    }
+    cases.push_back(
+        {"loop",
+         [&] { return cursor_decode<read_vlong>(bytes, size, count, back); }});
+#ifdef TESSERA_BENCH_HAVE_PROTOBUF
+    cases.push_back({"protobuf", [&] {
+                       return protobuf_inline_decode(
+                           protobuf_bytes.data(), protobuf_size, count, back);
+                     }});
+#endif
+    cases.push_back({"memcpy", [&] {
+                       std::memcpy(copy_block.data(), bytes, size);
+                       return size;
+                     }});
+  }
+  // Every tessera case must write the stream's bytes, or read its values.
+  for (const BulkCase &c : cases) {
+    if (c.name == "protobuf" || c.name == "memcpy") continue;
+    const std::size_t n = c.run();
+    const bool same =
+        write ? std::equal(encoded.begin(), encoded.end(), bytes)
+              : n == count && std::equal(source.begin(), source.end(), values);
+    if (!write) std::copy(source.begin(), source.end(), values);
+    if (!tessera_bench::agree(state, same, c.name + " on " + input_name(input)))
+      return;
+  }
+  std::vector<std::chrono::steady_clock::duration> spent(cases.size());
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(cases[k].run());
+      benchmark::ClobberMemory();
+      spent[k] += std::chrono::steady_clock::now() - start;
+    }
+  }
+  const double bulk_seconds = std::chrono::duration<double>(spent[0]).count();
+  for (std::size_t k = 1; k < cases.size(); ++k) {
+    state.counters[cases[k].name + "_ratio"] =
+        static_cast<double>(spent[k].count()) /
+        static_cast<double>(spent[0].count());
+  }
+  state.counters["bulk_bytes_per_cycle"] =
+      static_cast<double>(size) * static_cast<double>(state.iterations()) /
+      (bulk_seconds * tessera_bench::core_hz());
+  report_per_value(state, count, size);
+}
+
+// Short calls: the stream in calls of `per_call` values, against the
+// one-value loop over the same stream, in turns; loop_ratio is the loop's
+// time over the calls'.
+void bench_bulk_short(benchmark::State &state, Input input, bool write,
+                      std::size_t per_call) {
+  const std::vector<long> values = make_values(input);
+  if (!have_values(state, values)) return;
+  const std::size_t count = values.size();
+  std::vector<char> bytes(count * kMaxEncoded);
+  const std::size_t size = cursor_encode<write_vlong>(values, bytes.data());
+  std::vector<long> back(count);
+  auto in_calls = [&] {
+    char *p = bytes.data();
+    int left = static_cast<int>(write ? bytes.size() : size);
+    std::size_t done = 0;
+    while (done < count) {
+      const std::size_t ask = std::min(per_call, count - done);
+      const std::size_t n =
+          write ? tessera_write_vlongs(&p, &left, &values[done], ask)
+                : tessera_read_vlongs(&p, &left, &back[done], ask);
+      done += n;
+      if (n < ask) break;
+    }
+    return done;
+  };
+  auto one_by_one = [&] {
+    return write ? cursor_encode<write_vlong>(values, bytes.data())
+                 : cursor_decode<read_vlong>(bytes.data(), size, count,
+                                             back.data());
+  };
+  if (!tessera_bench::agree(state, in_calls() == count, "short calls")) return;
+  std::chrono::steady_clock::duration calls{};
+  std::chrono::steady_clock::duration loop{};
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(in_calls());
+    benchmark::ClobberMemory();
+    calls += std::chrono::steady_clock::now() - start;
+    start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(one_by_one());
+    benchmark::ClobberMemory();
+    loop += std::chrono::steady_clock::now() - start;
+  }
+  state.counters["loop_ratio"] =
+      static_cast<double>(loop.count()) / static_cast<double>(calls.count());
+  report_per_value(state, count, size);
+}
+
+// Names read vlong_bulk/<operation>/<input>/offset:<bytes> and
+// vlong_bulk_short/<operation>/<input>/<values per call>.
+const bool registered_bulk = [] {
+  for (Input input :
+       {Input::kFileSizes, Input::kSizeDeltas, Input::kMixed, Input::kOneByte,
+        Input::kMostlyOneByte, Input::kNineByte}) {
+    const std::string in = input_name(input);
+    for (const bool write : {true, false}) {
+      const std::string op = write ? "write/" : "read/";
+      for (std::size_t offset : {0, 64, 2048, 3000}) {
+        benchmark::RegisterBenchmark(
+            ("vlong_bulk/" + op + in + "/offset:" + std::to_string(offset))
+                .c_str(),
+            bench_bulk, input, write, offset);
+      }
+      if (input == Input::kFileSizes || input == Input::kMixed) {
+        for (std::size_t per_call : {1, 2, 4, 8, 16, 64}) {
+          benchmark::RegisterBenchmark(
+              ("vlong_bulk_short/" + op + in + "/" + std::to_string(per_call))
+                  .c_str(),
+              bench_bulk_short, input, write, per_call);
+        }
+      }
+    }
+  }
+  return true;
+}();
 
 // Names read vlong/<operation>/<input>/<implementation>, and
 // vlong_side_by_side/<operation>/<input> for the cases that time them in

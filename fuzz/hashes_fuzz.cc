@@ -15,8 +15,14 @@
 // - for keys of 4n bytes, hashlittle and hashbig equal hashword over the
 //   key's little- and big-endian words;
 // - the two-result functions, given one word for both results, leave the
-//   secondary result in it.
+//   secondary result in it;
+// - tessera_hashlittle_many, and every kernel of its list this processor can
+//   run, give hashlittle's value for each of many keys carved from the key:
+//   one at each byte, as long as that byte says (cut at the end of the
+//   block), so that the keys overlap, repeat, start at every alignment and
+//   end at the block's end, and the whole key among them.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -24,6 +30,7 @@
 #include <vector>
 
 #include "check.h"
+#include "lookup3/kernels.h"
 #include "support/lookup3_model.h"
 #include "targets.h"
 #include "tessera/lookup3.h"
@@ -62,6 +69,37 @@ void check_word_hashes(const std::vector<std::uint32_t> &k, std::uint32_t pc,
   std::uint32_t both = pc;
   hashword2(words.get(), k.size(), &both, &both);
   TESSERA_FUZZ_CHECK(both == model::hash_words(k, pc, pc).b);
+}
+
+void check_many(const char *block, std::size_t length, std::uint32_t seed) {
+  static const std::vector<tessera::lookup3::Kernel> kernels = [] {
+    std::vector<tessera::lookup3::Kernel> out = {
+        {"exported", tessera_hashlittle_many, true}};
+    for (const auto &k : tessera::lookup3::every_kernel()) {
+      if (k.runs_here) out.push_back(k);
+    }
+    return out;
+  }();
+  std::vector<const void *> keys = {block};
+  std::vector<std::size_t> lengths = {length};
+  for (std::size_t at = 0; at < length; ++at) {
+    keys.push_back(block + at);
+    lengths.push_back(std::min<std::size_t>(
+        static_cast<unsigned char>(block[at]), length - at));
+  }
+  std::vector<std::uint32_t> want(keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    want[k] = hashlittle(keys[k], lengths[k], seed);
+  }
+  for (const auto &kernel : kernels) {
+    // One word more than the keys: it must stay as it was.
+    std::vector<std::uint32_t> got(keys.size() + 1, 0xA5A5A5A5u);
+    kernel.hash_many(keys.data(), lengths.data(), keys.size(), seed,
+                     got.data());
+    TESSERA_FUZZ_CHECK(got.back() == 0xA5A5A5A5u);
+    got.pop_back();
+    TESSERA_FUZZ_CHECK(got == want);
+  }
 }
 
 }  // namespace
@@ -108,6 +146,8 @@ void hashes_one_input(const std::uint8_t *data, std::size_t size) {
     std::uint32_t both = pc;
     hashlittle2(at, length, &both, &both);
     TESSERA_FUZZ_CHECK(both == both_in_one);
+
+    check_many(at, length, initval);
   }
 
   // The word hashes on the key's whole little-endian words (all of them

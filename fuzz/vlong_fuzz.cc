@@ -15,7 +15,12 @@
 //   occurs, are written into buffers of every size from 0 to 9. A write that
 //   fits must store the model's bytes and read back to the same value and
 //   size; one that does not fit must leave cursor and count alone and store
-//   at most the header byte.
+//   at most the header byte;
+// - in bulk: the decoded half is read with tessera_read_vlongs (and each
+//   kernel's) in calls whose value counts come from the input, and the values
+//   written with tessera_write_vlongs into a room drawn from the input, in
+//   calls of drawn counts; bytes, cursor, count and values must be those of a
+//   loop of the one-value functions over the same buffer.
 
 #include <algorithm>
 #include <climits>
@@ -145,6 +150,87 @@ void check_encoding(const Codec &codec, long v) {
   }
 }
 
+// The next value count of a bulk call: 0 to 16, or all of them.
+std::size_t draw_count(ByteReader &controls, std::size_t all) {
+  const std::uint8_t b = controls.byte();
+  return b >= 17 * 14 ? all : b % 17;
+}
+
+void check_bulk_read(const Codec &codec, ByteReader controls,
+                     const std::string &bytes) {
+  const std::size_t limit = bytes.size() + 1;  // more than can be decoded
+  std::unique_ptr<char[]> want_in = exact_copy(bytes);
+  char *want_cursor = want_in.get();
+  int want_left = static_cast<int>(bytes.size());
+  std::vector<long> want(limit, 0x5EED);
+  std::size_t want_n = 0;
+  while (want_n < limit &&
+         codec.read(&want_cursor, &want_left, &want[want_n]) == 0) {
+    ++want_n;
+  }
+
+  std::unique_ptr<char[]> in = exact_copy(bytes);
+  char *cursor = in.get();
+  int left = static_cast<int>(bytes.size());
+  std::vector<long> got(limit, 0x5EED);
+  std::size_t n = 0;
+  for (int calls = 0; n < limit && calls < 64; ++calls) {
+    const std::size_t ask = std::min(draw_count(controls, limit), limit - n);
+    const std::size_t done = codec.read_many(&cursor, &left, &got[n], ask);
+    TESSERA_FUZZ_CHECK(done <= ask);
+    n += done;
+    if (done < ask) break;
+  }
+  // After the drawn calls, one for whatever is left.
+  if (n < limit) n += codec.read_many(&cursor, &left, &got[n], limit - n);
+  TESSERA_FUZZ_CHECK(n == want_n);
+  TESSERA_FUZZ_CHECK(cursor - in.get() == want_cursor - want_in.get());
+  TESSERA_FUZZ_CHECK(left == want_left);
+  TESSERA_FUZZ_CHECK(got == want);
+}
+
+void check_bulk_write(const Codec &codec, ByteReader controls,
+                      const std::vector<long> &values) {
+  std::size_t total = 0;
+  for (long v : values) total += model_encode(v).size();
+  const int room =
+      static_cast<int>(controls.bits(2) % (total + kMaxEncodedSize + 1));
+  std::unique_ptr<char[]> want_out(new char[room]);
+  std::memset(want_out.get(), kUntouched, room);
+  char *want_cursor = want_out.get();
+  int want_left = room;
+  std::size_t want_n = 0;
+  while (want_n < values.size() &&
+         codec.write(&want_cursor, &want_left, values[want_n]) == 0) {
+    ++want_n;
+  }
+
+  std::unique_ptr<char[]> out(new char[room]);
+  std::memset(out.get(), kUntouched, room);
+  char *cursor = out.get();
+  int left = room;
+  std::size_t n = 0;
+  bool stopped = false;
+  for (int calls = 0; n < values.size() && calls < 64; ++calls) {
+    const std::size_t ask =
+        std::min(draw_count(controls, values.size()), values.size() - n);
+    const std::size_t done = codec.write_many(&cursor, &left, &values[n], ask);
+    TESSERA_FUZZ_CHECK(done <= ask);
+    n += done;
+    if (done < ask) {
+      stopped = true;
+      break;
+    }
+  }
+  if (!stopped && n < values.size()) {
+    n += codec.write_many(&cursor, &left, &values[n], values.size() - n);
+  }
+  TESSERA_FUZZ_CHECK(n == want_n);
+  TESSERA_FUZZ_CHECK(cursor - out.get() == want_cursor - want_out.get());
+  TESSERA_FUZZ_CHECK(left == want_left);
+  TESSERA_FUZZ_CHECK(std::memcmp(out.get(), want_out.get(), room) == 0);
+}
+
 }  // namespace
 
 void vlong_one_input(const std::uint8_t *data, std::size_t size) {
@@ -165,14 +251,19 @@ void vlong_one_input(const std::uint8_t *data, std::size_t size) {
 
     ByteReader values(reinterpret_cast<const std::uint8_t *>(rest.data()),
                       rest.size());
+    std::vector<long> drawn;
     while (!values.empty()) {
       // The shift spreads the values over every encoded size; the arithmetic
       // shift keeps the sign, so negative values of each size occur too.
       const int shift = values.byte() % 64;
       const long raw = static_cast<long>(values.bits(8));
       check_encoding(codec, raw >> shift);
+      drawn.push_back(raw >> shift);
     }
     check_encoding(codec, 0);
+
+    check_bulk_read(codec, controls, rest.substr(rest.size() / 2));
+    check_bulk_write(codec, controls, drawn);
   }
 }
 

@@ -76,4 +76,36 @@ TEST(NoAllocation, HashesDoNotAllocate) {
   EXPECT_EQ(tessera_test::allocations_made() - before, 0);
 }
 
+TEST(NoAllocation, BulkCodecAndManyKeysDoNotAllocate) {
+  std::mt19937_64 rng(9);
+  std::vector<long> values(4096);
+  for (long &v : values) v = static_cast<long>(rng()) >> (rng() % 64);
+  std::vector<char> buf(values.size() * 9);
+  std::vector<long> decoded(values.size());
+  std::vector<const void *> keys;
+  std::vector<std::size_t> lengths;
+  for (std::size_t k = 0; k < 200; ++k) {
+    keys.push_back(buf.data() + k);
+    lengths.push_back(k * 13 % 500);
+  }
+  std::vector<std::uint32_t> hashes(keys.size());
+
+  const long before = tessera_test::allocations_made();
+  char *out = buf.data();
+  int room = static_cast<int>(buf.size());
+  const std::size_t written =
+      tessera_write_vlongs(&out, &room, values.data(), values.size());
+  char *in = buf.data();
+  int avail = static_cast<int>(out - buf.data());
+  const std::size_t read =
+      tessera_read_vlongs(&in, &avail, decoded.data(), decoded.size());
+  tessera_hashlittle_many(keys.data(), lengths.data(), keys.size(), 3,
+                          hashes.data());
+  EXPECT_EQ(tessera_test::allocations_made() - before, 0);
+  EXPECT_EQ(written, values.size());
+  EXPECT_EQ(read, values.size());
+  EXPECT_EQ(decoded, values);
+  EXPECT_EQ(hashes[199], hashlittle(keys[199], lengths[199], 3));
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #define TESSERA_SRC_VLONG_FORMAT_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -24,6 +25,10 @@ namespace tessera::vlong {
 
 using WriteFn = int(char **dest, int *left, long i) noexcept;
 using ReadFn = int(char **src, int *left, long *i) noexcept;
+using WriteManyFn = std::size_t(char **dest, int *left, const long *values,
+                                std::size_t count) noexcept;
+using ReadManyFn = std::size_t(char **src, int *left, long *values,
+                               std::size_t count) noexcept;
 
 constexpr int kPositiveBase = -112;  // header = base - payload size
 constexpr int kNegativeBase = -120;
@@ -210,6 +215,92 @@ TESSERA_ALWAYS_INLINE int read_kernel(char **src, int *left, long *i) {
   *src = next;
   *left = avail - static_cast<int>(next - p);
   return 0;
+}
+
+// A run of write_kernel's encodings on a cursor and a count kept in
+// registers, stopping at the first value that does not fit: the bulk
+// writer's contract (tessera_write_vlongs). While eight more values follow
+// and they and this one fit whatever their sizes (kAhead values of nine
+// bytes), each value is stored with two stores instead of write_kernel's
+// four: the header byte, and eight bytes after it that begin with the
+// payload. Those eight may run past the encoding, but only into bytes that
+// the next eight values, each at least one byte and all sure to fit, store
+// over again; so the buffer ends with the same bytes as from write_kernel,
+// and none past the last encoding, where the one-value loop stores nothing.
+// The last values, and those near the end of the room, go through
+// write_kernel itself, which also stores a failed value's header byte.
+TESSERA_ALWAYS_INLINE std::size_t write_run(char **dest, int *left,
+                                            const long *values,
+                                            std::size_t count) {
+  constexpr std::size_t kAhead = 9;  // this value and the eight after it
+  char *p = *dest;
+  int room = *left;
+  std::size_t n = 0;
+  while (n + kAhead <= count && room >= static_cast<int>(kAhead) * kMaxSize) {
+    const auto bits = static_cast<std::uint64_t>(values[n]);
+    const auto sign = static_cast<std::uint64_t>(values[n] >> 63);
+    const std::uint64_t payload = bits ^ sign;
+    const std::uint64_t multi_size =
+        (79 - static_cast<std::uint64_t>(__builtin_clzll(payload | 1))) >> 3;
+    const std::uint64_t multi_header =
+        kPositiveBase + 1 + 8 * sign - multi_size;
+    std::uint64_t size = 1;
+    std::uint64_t header = bits;
+    select_above(bits + 112, 239, size, multi_size, header, multi_header);
+    // The payload's bytes first, most significant first; for a one-byte
+    // value they are not part of the encoding, and stored over later.
+    store(p + 1, __builtin_bswap64(payload << ((72 - 8 * size) & 63)));
+    *p = static_cast<char>(header);
+    p += size;
+    room -= static_cast<int>(size);
+    ++n;
+  }
+  while (n < count && write_kernel(&p, &room, values[n]) == 0) ++n;
+  *dest = p;
+  *left = room;
+  return n;
+}
+
+// The same for read_kernel: values[n] is stored only by a read that
+// succeeds.
+//
+// Eight bytes none of which is a multi-byte header (0x80..0x8F) are eight
+// one-byte values, taken at once: a run of small values does not wait on the
+// chain from one header to the next. Where they are not, the next kSingly
+// values are read one at a time before the next look.
+TESSERA_ALWAYS_INLINE std::size_t read_run(char **src, int *left, long *values,
+                                           std::size_t count) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  constexpr std::size_t kSingly = 4;
+  char *p = *src;
+  int avail = *left;
+  std::size_t n = 0;
+  while (n < count) {
+    if (avail >= 8 && count - n >= 8) {
+      const auto bytes = load<std::uint64_t>(p);
+      // Zero exactly in the bytes whose high half is 8: the headers.
+      const std::uint64_t marked = (bytes & (0xF0 * kOnes)) ^ kHigh;
+      if (((marked - kOnes) & ~marked & kHigh) == 0) {
+        for (int k = 0; k < 8; ++k) {
+          values[n + k] = static_cast<std::int8_t>(bytes >> (8 * k));
+        }
+        p += 8;
+        avail -= 8;
+        n += 8;
+        continue;
+      }
+    }
+    // Not eight small values: the next few one at a time before looking
+    // again, so that streams of larger values pay for the look rarely.
+    const std::size_t stop = count - n < kSingly ? count : n + kSingly;
+    bool ok = true;
+    while (n < stop && (ok = read_kernel(&p, &avail, &values[n]) == 0)) ++n;
+    if (!ok) break;
+  }
+  *src = p;
+  *left = avail;
+  return n;
 }
 
 // The scratch area takes only stores of fixed widths at fixed offsets, never
