@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -137,7 +138,9 @@ bool ToInt64(PyObject *obj, long *out) {
 // buffer protocol, C-contiguous.
 class Bytes {
  public:
-  Bytes() = default;
+  // Only the owner marks a buffer as held: clearing the whole Py_buffer
+  // costs a short call a noticeable part of its time.
+  Bytes() { view_.obj = nullptr; }
   Bytes(const Bytes &) = delete;
   Bytes &operator=(const Bytes &) = delete;
   ~Bytes() {
@@ -164,7 +167,7 @@ class Bytes {
   Py_ssize_t size() const { return size_; }
 
  private:
-  Py_buffer view_{};
+  Py_buffer view_;
   const char *data_ = nullptr;
   Py_ssize_t size_ = 0;
 };
@@ -353,76 +356,80 @@ PyObject *EncodeVlongs(PyObject *, PyObject *const *args, Py_ssize_t nargs,
   return out;
 }
 
-// Decodes every whole value of data[0..size) into *values and returns the
-// offset of the first byte not decoded: size, or the start of a value cut
-// short at the end.
-Py_ssize_t DecodeAll(const char *data, Py_ssize_t size,
-                     std::vector<long> *values) {
-  constexpr size_t kBlock = 4096;
+// Decodes the whole values of data[0..size) a block at a time, handing each
+// block to sink(values, n), which returns false to stop with an exception
+// set. Returns the offset of the first byte not decoded (size, or the start
+// of a value cut short at the end), or -1 when the sink stopped.
+template <typename Sink>
+Py_ssize_t DecodeBlocks(const char *data, Py_ssize_t size, Sink &&sink) {
+  constexpr size_t kBlock = 1024;
+  long block[kBlock];
   Py_ssize_t pos = 0;
   while (pos < size) {
     Py_ssize_t piece = size - pos < kMaxPiece ? size - pos : kMaxPiece;
     char *p = const_cast<char *>(data + pos);
     int left = static_cast<int>(piece);
-    for (;;) {
-      size_t old = values->size();
-      values->resize(old + kBlock);
-      size_t n = tessera_python::ReadVlongs(&p, &left, values->data() + old,
-                                            kBlock);
-      values->resize(old + n);
-      if (n < kBlock) break;
-    }
+    size_t n;
+    do {
+      n = tessera_python::ReadVlongs(&p, &left, block, kBlock);
+      if (n > 0 && !sink(block, n)) return -1;
+    } while (n == kBlock);
     Py_ssize_t stop = p - data;
-    if (left > 0 && pos + piece == size) return stop;  // Cut short.
+    // Cut short at the very end, or (a piece's end inside a value) carried
+    // into the next piece from the value's first byte.
+    if (left > 0 && pos + piece == size) return stop;
     if (stop == pos) return stop;
     pos = stop;
   }
   return size;
 }
 
-PyObject *ValuesToList(const std::vector<long> &values) {
-  PyObject *list = PyList_New(static_cast<Py_ssize_t>(values.size()));
-  if (list == nullptr) return nullptr;
-  for (size_t i = 0; i < values.size(); ++i) {
-    PyObject *v = PyLong_FromLong(values[i]);
-    if (v == nullptr) {
-      Py_DECREF(list);
-      return nullptr;
-    }
-    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), v);
+void SetTruncated(Py_ssize_t stop, Py_ssize_t size) {
+  PyObject *message = PyUnicode_FromFormat(
+      "vlong cut short at offset %zd of %zd bytes", stop, size);
+  if (message == nullptr) return;
+  PyObject *exc = PyObject_CallOneArg(PyExc_ValueError, message);
+  Py_DECREF(message);
+  if (exc == nullptr) return;
+  PyObject *offset = PyLong_FromSsize_t(stop);
+  if (offset != nullptr) {
+    PyObject_SetAttrString(exc, "offset", offset);
+    Py_DECREF(offset);
   }
-  return list;
+  PyErr_SetObject(PyExc_ValueError, exc);
+  Py_DECREF(exc);
 }
 
-PyObject *ValuesToArray(const std::vector<long> &values) {
+// An array('q') of count zeros, filled by the caller through its buffer.
+PyObject *NewInt64Array(Py_ssize_t count) {
   PyObject *array_module = PyImport_ImportModule("array");
   if (array_module == nullptr) return nullptr;
-  PyObject *array =
-      PyObject_CallMethod(array_module, "array", "s", "q");
+  PyObject *one = PyObject_CallMethod(array_module, "array", "s[i]", "q", 0);
   Py_DECREF(array_module);
-  if (array == nullptr) return nullptr;
-  if (!values.empty()) {
-    PyObject *view = PyMemoryView_FromMemory(
-        reinterpret_cast<char *>(const_cast<long *>(values.data())),
-        static_cast<Py_ssize_t>(values.size() * sizeof(long)), PyBUF_READ);
-    if (view == nullptr) {
-      Py_DECREF(array);
-      return nullptr;
-    }
-    PyObject *r = PyObject_CallMethod(array, "frombytes", "O", view);
-    Py_DECREF(view);
-    if (r == nullptr) {
-      Py_DECREF(array);
-      return nullptr;
-    }
-    Py_DECREF(r);
-  }
+  if (one == nullptr) return nullptr;
+  PyObject *array = PySequence_Repeat(one, count);
+  Py_DECREF(one);
   return array;
 }
 
-// Decodes a bytes-like object. strict: a value cut short at the end raises
-// ValueError (its offset in the message and as the attribute `offset`);
-// otherwise it is left, and the offset returned beside the values.
+// Appends n values to an array('q') through its frombytes.
+bool AppendToArray(PyObject *array, const long *v, size_t n) {
+  PyObject *view = PyMemoryView_FromMemory(
+      reinterpret_cast<char *>(const_cast<long *>(v)),
+      static_cast<Py_ssize_t>(n * sizeof(long)), PyBUF_READ);
+  if (view == nullptr) return false;
+  PyObject *r = PyObject_CallMethod(array, "frombytes", "O", view);
+  Py_DECREF(view);
+  Py_XDECREF(r);
+  return r != nullptr;
+}
+
+// Decodes a bytes-like object in one pass. strict: a value cut short at the
+// end raises ValueError (its offset in the message and as the attribute
+// `offset`); otherwise it is left, and the offset returned beside the
+// values. An array grows by a batch of values at a time, decoded without
+// the GIL into a batch that stays in cache, so that the only large memory
+// touched is the array's own; a list takes each block's values as ints.
 PyObject *Decode(PyObject *data, bool as_array, bool strict) {
   Bytes in;
   if (PyUnicode_Check(data)) {
@@ -431,42 +438,62 @@ PyObject *Decode(PyObject *data, bool as_array, bool strict) {
     return nullptr;
   }
   if (!in.Get(data)) return nullptr;
-  std::vector<long> values;
-  Py_ssize_t stop = 0;
-  try {
-    if (in.size() >= kReleaseGilBytes) {
-      Py_BEGIN_ALLOW_THREADS;
-      try {
-        stop = DecodeAll(in.data(), in.size(), &values);
-      } catch (...) {
-        Py_BLOCK_THREADS;
-        throw;
-      }
-      Py_END_ALLOW_THREADS;
-    } else {
-      stop = DecodeAll(in.data(), in.size(), &values);
+  Py_ssize_t stop;
+  PyObject *result;
+  if (as_array) {
+    result = NewInt64Array(0);
+    if (result == nullptr) return nullptr;
+    constexpr size_t kBatch = 32 * 1024;
+    std::unique_ptr<long[]> batch(new (std::nothrow) long[kBatch]);
+    if (batch == nullptr) {
+      Py_DECREF(result);
+      return PyErr_NoMemory();
     }
-  } catch (const std::bad_alloc &) {
-    return PyErr_NoMemory();
+    size_t used = 0;
+    bool release = in.size() >= kReleaseGilBytes;
+    PyThreadState *saved = release ? PyEval_SaveThread() : nullptr;
+    auto sink = [&](const long *v, size_t n) {
+      if (used + n > kBatch) {
+        if (saved != nullptr) PyEval_RestoreThread(saved);
+        bool ok = AppendToArray(result, batch.get(), used);
+        if (saved != nullptr) saved = PyEval_SaveThread();
+        if (!ok) return false;
+        used = 0;
+      }
+      std::memcpy(batch.get() + used, v, n * sizeof(long));
+      used += n;
+      return true;
+    };
+    stop = DecodeBlocks(in.data(), in.size(), sink);
+    if (saved != nullptr) PyEval_RestoreThread(saved);
+    if (stop < 0 || (used > 0 && !AppendToArray(result, batch.get(), used))) {
+      Py_DECREF(result);
+      return nullptr;
+    }
+  } else {
+    result = PyList_New(0);
+    if (result == nullptr) return nullptr;
+    stop = DecodeBlocks(in.data(), in.size(), [result](const long *v, size_t n) {
+      for (size_t j = 0; j < n; ++j) {
+        PyObject *item = PyLong_FromLong(v[j]);
+        if (item == nullptr) return false;
+        int r = PyList_Append(result, item);
+        Py_DECREF(item);
+        if (r != 0) return false;
+      }
+      return true;
+    });
+    if (stop < 0) {
+      Py_DECREF(result);
+      return nullptr;
+    }
   }
   if (strict && stop != in.size()) {
-    PyObject *message = PyUnicode_FromFormat(
-        "vlong cut short at offset %zd of %zd bytes", stop, in.size());
-    if (message == nullptr) return nullptr;
-    PyObject *exc = PyObject_CallOneArg(PyExc_ValueError, message);
-    Py_DECREF(message);
-    if (exc == nullptr) return nullptr;
-    PyObject *offset = PyLong_FromSsize_t(stop);
-    if (offset != nullptr) {
-      PyObject_SetAttrString(exc, "offset", offset);
-      Py_DECREF(offset);
-    }
-    PyErr_SetObject(PyExc_ValueError, exc);
-    Py_DECREF(exc);
+    Py_DECREF(result);
+    SetTruncated(stop, in.size());
     return nullptr;
   }
-  PyObject *result = as_array ? ValuesToArray(values) : ValuesToList(values);
-  if (result == nullptr || strict) return result;
+  if (strict) return result;
   return Py_BuildValue("Nn", result, stop);
 }
 
@@ -764,7 +791,11 @@ PyObject *Tokenize(PyObject *, PyObject *const *args, Py_ssize_t nargs,
   if (a[3] != nullptr && a[3] != Py_None && !subst.Get(a[3])) return nullptr;
   std::vector<std::string> fields;
   try {
-    std::string src(text.data(), static_cast<size_t>(text.size()));
+    // The library takes the text as a std::string: a copy per call, into a
+    // string of the thread's own that keeps its room from one call to the
+    // next, so that a short line costs no allocation of its own.
+    thread_local std::string src;
+    src.assign(text.data(), static_cast<size_t>(text.size()));
     std::string tok(delims.data(), static_cast<size_t>(delims.size()));
     std::string null_subst(subst.data() != nullptr ? subst.data() : "",
                            static_cast<size_t>(subst.size()));
