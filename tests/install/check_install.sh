@@ -47,8 +47,10 @@ cleanup() {
 trap cleanup EXIT
 
 build=$work/build
+# The Python module and its package are checked by tests/python/.
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_EXAMPLES=OFF >/dev/null
+  -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_EXAMPLES=OFF \
+  -DTESSERA_BUILD_PYTHON=OFF >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 stage=$work/stage
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
