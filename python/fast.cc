@@ -429,7 +429,7 @@ bool AppendToArray(PyObject *array, const long *v, size_t n) {
 // `offset`); otherwise it is left, and the offset returned beside the
 // values. An array grows by a batch of values at a time, decoded without
 // the GIL into a batch that stays in cache, so that the only large memory
-// touched is the array's own; a list takes each block's values as ints.
+// touched is the array's own.
 PyObject *Decode(PyObject *data, bool as_array, bool strict) {
   Bytes in;
   if (PyUnicode_Check(data)) {
@@ -471,19 +471,27 @@ PyObject *Decode(PyObject *data, bool as_array, bool strict) {
       return nullptr;
     }
   } else {
-    result = PyList_New(0);
-    if (result == nullptr) return nullptr;
-    stop = DecodeBlocks(in.data(), in.size(), [result](const long *v, size_t n) {
-      for (size_t j = 0; j < n; ++j) {
-        PyObject *item = PyLong_FromLong(v[j]);
-        if (item == nullptr) return false;
-        int r = PyList_Append(result, item);
-        Py_DECREF(item);
-        if (r != 0) return false;
-      }
+    // Counted first, so that the list is made at its size and its ints
+    // stored in place: a second pass of the decoder costs less than growing
+    // the list an int at a time.
+    Py_ssize_t count = 0;
+    stop = DecodeBlocks(in.data(), in.size(), [&count](const long *, size_t n) {
+      count += static_cast<Py_ssize_t>(n);
       return true;
     });
-    if (stop < 0) {
+    result = PyList_New(count);
+    if (result == nullptr) return nullptr;
+    Py_ssize_t i = 0;
+    Py_ssize_t done =
+        DecodeBlocks(in.data(), stop, [result, &i](const long *v, size_t n) {
+          for (size_t j = 0; j < n; ++j, ++i) {
+            PyObject *item = PyLong_FromLong(v[j]);
+            if (item == nullptr) return false;
+            PyList_SET_ITEM(result, i, item);
+          }
+          return true;
+        });
+    if (done < 0) {
       Py_DECREF(result);
       return nullptr;
     }

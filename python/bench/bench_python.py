@@ -43,13 +43,13 @@ def median_time(fn, repeat):
     return statistics.median(times)
 
 
-def values_of_every_size(n):
-    # Magnitudes spread evenly over 0..63 bits and both signs, so that each
-    # encoded size is as common as the next.
+def values_of_sizes(n, bits):
+    # Magnitudes spread evenly over 0..bits-1 bits and both signs, so that
+    # each encoded size up to the largest is as common as the next.
     rnd = random.Random(37)
     out = []
     for _ in range(n):
-        v = rnd.getrandbits(rnd.randrange(64))
+        v = rnd.getrandbits(rnd.randrange(bits))
         out.append(-v - 1 if rnd.getrandbits(1) else v)
     return out
 
@@ -68,8 +68,13 @@ def codec(args):
         print("protobuf's Python package missing (Debian: python3-protobuf); "
               "codec cases skipped")
         return
+    for bits in (64, 24):
+        codec_on(args, bits, encoder, decoder, wire_format)
+
+
+def codec_on(args, bits, encoder, decoder, wire_format):
     n = args.values
-    values = values_of_every_size(n)
+    values = values_of_sizes(n, bits)
     arr = array.array("q", values)
     data = tessera.encode_vlongs(values)
     assert tessera.decode_vlongs(data) == values
@@ -99,7 +104,7 @@ def codec(args):
     peer_repeat = max(1, args.repeat // 3)
     pb_enc = median_time(pb_encode, peer_repeat) / n
     pb_dec = median_time(pb_decode, peer_repeat) / n
-    print(f"\n{n:,} values, magnitudes of 0-63 bits, both signs; "
+    print(f"\n{n:,} values, magnitudes of 0-{bits - 1} bits, both signs; "
           f"{len(data) / n:.2f} bytes a value (protobuf {len(pb_data) / n:.2f})\n")
     print("| Case | tessera | protobuf (pure Python) | ratio | target |")
     print("|---|---|---|---|---|")
