@@ -84,8 +84,8 @@ bool ParseArgs(const char *func, PyObject *const *args, Py_ssize_t nargs,
   }
   for (int j = 0; j < nreq; ++j) {
     if (out[j] == nullptr) {
-      PyErr_Format(PyExc_TypeError, "%s() missing required argument '%s'",
-                   func, names[j]);
+      PyErr_Format(PyExc_TypeError, "%s() missing required argument '%s'", func,
+                   names[j]);
       return false;
     }
   }
@@ -124,8 +124,7 @@ bool ToInt64(PyObject *obj, long *out) {
   int overflow = 0;
   long v = PyLong_AsLongAndOverflow(obj, &overflow);
   if (overflow != 0) {
-    PyErr_SetString(PyExc_OverflowError,
-                    "int outside the signed 64-bit range");
+    PyErr_SetString(PyExc_OverflowError, "int outside the signed 64-bit range");
     return false;
   }
   if (v == -1 && PyErr_Occurred()) return false;
@@ -298,7 +297,8 @@ PyObject *EncodeVlongs(PyObject *, PyObject *const *args, Py_ssize_t nargs,
   if (got < 0) return nullptr;
   if (got == 1) {
     size_t count = static_cast<size_t>(items.count());
-    if (count > static_cast<size_t>(PY_SSIZE_T_MAX) / 9) return PyErr_NoMemory();
+    if (count > static_cast<size_t>(PY_SSIZE_T_MAX) / 9)
+      return PyErr_NoMemory();
     PyObject *out =
         PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(count * 9));
     if (out == nullptr) return nullptr;
@@ -591,8 +591,7 @@ PyObject *Hashlittle2(PyObject *, PyObject *const *args, Py_ssize_t nargs,
 class Words {
  public:
   bool Get(PyObject *obj) {
-    if (PyBytes_Check(obj) || PyUnicode_Check(obj) ||
-        PyByteArray_Check(obj)) {
+    if (PyBytes_Check(obj) || PyUnicode_Check(obj) || PyByteArray_Check(obj)) {
       PyErr_Format(PyExc_TypeError,
                    "words must be a sequence of ints or a buffer of uint32 "
                    "(array('I')), not '%.100s'",
@@ -722,12 +721,12 @@ PyObject *HashlittleManyPy(PyObject *, PyObject *const *args, Py_ssize_t nargs,
     }
     if (total >= static_cast<size_t>(kReleaseGilBytes)) {
       Py_BEGIN_ALLOW_THREADS;
-      tessera_python::HashlittleMany(ptrs.data(), lengths.data(), lengths.size(),
-                                     seed, hashes.data());
+      tessera_python::HashlittleMany(ptrs.data(), lengths.data(),
+                                     lengths.size(), seed, hashes.data());
       Py_END_ALLOW_THREADS;
     } else {
-      tessera_python::HashlittleMany(ptrs.data(), lengths.data(), lengths.size(),
-                                     seed, hashes.data());
+      tessera_python::HashlittleMany(ptrs.data(), lengths.data(),
+                                     lengths.size(), seed, hashes.data());
     }
     result = PyList_New(n);
     for (Py_ssize_t i = 0; result != nullptr && i < n; ++i) {
