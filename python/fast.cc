@@ -800,8 +800,11 @@ PyObject *Tokenize(PyObject *, PyObject *const *args, Py_ssize_t nargs,
   try {
     // The library takes the text as a std::string: a copy per call, into a
     // string of the thread's own that keeps its room from one call to the
-    // next, so that a short line costs no allocation of its own.
-    thread_local std::string src;
+    // next, so that a short line costs no allocation of its own. A long
+    // text gets a string of its own, which is not kept.
+    thread_local std::string short_src;
+    std::string long_src;
+    std::string &src = text.size() < kReleaseGilBytes ? short_src : long_src;
     src.assign(text.data(), static_cast<size_t>(text.size()));
     std::string tok(delims.data(), static_cast<size_t>(delims.size()));
     std::string null_subst(subst.data() != nullptr ? subst.data() : "",
