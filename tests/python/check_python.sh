@@ -28,7 +28,8 @@ version=$(grep -m1 -oP '^\s+VERSION \K[0-9.]+' "$src/CMakeLists.txt")
 build=$work/build
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_EXAMPLES=OFF \
-  -DPython3_EXECUTABLE="$python" >"$work/configure.log" ||
+  -DPython3_EXECUTABLE="$python" -DCMAKE_INSTALL_PREFIX=/usr \
+  >"$work/configure.log" ||
   fail "configure: $(cat "$work/configure.log")"
 grep -q "Python module: for $python" "$work/configure.log" ||
   fail "the module is not built for $python"
