@@ -161,5 +161,40 @@ set(CPACK_TESSERA_ARCH "${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_TESSERA_MULTIARCH "${TESSERA_MULTIARCH}")
 set(CPACK_TESSERA_SOURCE_DATE_EPOCH "${TESSERA_SOURCE_DATE_EPOCH}")
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/pre_build.cmake)
+
+# python3-tessera (component python, section python), when the Python module
+# is built: the module and its stub for Debian's python3, whose version the
+# package is bound to; it depends on exactly the runtime package of the same
+# version, and on the libraries the runtime package needs (added by the
+# project config file). Its module is hardened and stripped as the shared
+# object is.
+if(TESSERA_PYTHON_COMPONENT)
+  set(python_package python3-tessera)
+  install(FILES cmake/debian/copyright ${TESSERA_DEB_DIR}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${python_package}
+    COMPONENT python EXCLUDE_FROM_ALL)
+  install(FILES cmake/debian/python.lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+    RENAME ${python_package}
+    COMPONENT python EXCLUDE_FROM_ALL)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  math(EXPR python_next "${TESSERA_PYTHON_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME ${python_package})
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "${TESSERA_RUNTIME_PACKAGE} (= ${PROJECT_VERSION}), python3 (>= ${TESSERA_PYTHON_VERSION_MAJOR}.${TESSERA_PYTHON_VERSION_MINOR}~), python3 (<< ${TESSERA_PYTHON_VERSION_MAJOR}.${python_next})")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+"Python 3 module for tessera: varints, lookup3 hashes, tokenizer
+tessera is a small C++17 library of general-purpose building blocks: a
+compact self-delimiting encoding of signed 64-bit integers, the lookup3
+family of 32-bit hashes, a tokenizer that splits a text at a set of
+delimiter bytes, and directory file sets that list the entries of a
+directory by name prefix.
+
+This package contains the Python 3 module tessera, which gives the same
+bytes and hashes as the library, whole arrays in one call.")
+  list(APPEND CPACK_PRE_BUILD_SCRIPTS
+    ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/python_pre_build.cmake)
+endif()
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/add_multiarch.cmake)
 include(CPack)
