@@ -324,7 +324,9 @@ int hash_lines_as_keys(const Options &options,
       }
       if (!ok) break;
       input.consume(used);
-      if (!input.fill()) break;
+      // At the end the loop runs once more, for a last line without its end.
+      if (input.at_end()) break;
+      input.fill();
     }
     if (!ok || input.failed()) status = kFailure;
     if (!flush_output(out)) return kFailure;

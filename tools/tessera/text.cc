@@ -190,7 +190,8 @@ int split_main(int argc, char **argv) {
         p = nl == end ? end : nl + 1;
       }
       input.consume(static_cast<std::size_t>(p - input.data()));
-      if (!input.fill()) break;
+      if (input.at_end()) break;
+      input.fill();
     }
     if (input.failed()) status = kFailure;
   }

@@ -112,7 +112,8 @@ int encode(Output &out, const std::string &name, Progress &progress) {
       if (p == end) break;
       const char *token = p;
       while (p < end && !is_space(*p)) ++p;
-      if (p == end && !input.at_end()) {
+      // A token longer than any integer is not kept waiting for more input.
+      if (p == end && !input.at_end() && p - token < 256) {
         kept = token;
         break;
       }
@@ -142,7 +143,9 @@ int encode(Output &out, const std::string &name, Progress &progress) {
       }
     }
     input.consume(static_cast<std::size_t>(kept - input.data()));
-    if (!input.fill()) break;
+    // At the end the loop runs once more, for a last token without a space.
+    if (input.at_end()) break;
+    input.fill();
   }
   emit_values(out, values, count);
   return input.failed() ? kFailure : 0;
