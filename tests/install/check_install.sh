@@ -47,8 +47,11 @@ cleanup() {
 trap cleanup EXIT
 
 build=$work/build
+# The command-line tool and its package are checked on their own, by
+# tests/tool/check_tool_install.sh.
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_EXAMPLES=OFF >/dev/null
+  -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_EXAMPLES=OFF \
+  -DTESSERA_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 stage=$work/stage
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null

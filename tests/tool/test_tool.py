@@ -13,6 +13,7 @@ formats (models.py).
 TerminalTest needs tmux; without it the run says so and exits 77 (skipped).
 """
 import json
+import re
 import os
 import random
 import shutil
@@ -566,11 +567,12 @@ class TerminalTest(Scratch):
                                "-p", "-t", self.session], check=True,
                               capture_output=True, text=True).stdout
 
-    def wait_for(self, text, timeout=20):
+    def wait_for(self, pattern, timeout=20):
+        """The screen once `pattern` (a regular expression) is on it."""
         deadline = time.time() + timeout
         while time.time() < deadline:
             screen = self.screen()
-            if text in screen:
+            if re.search(pattern, screen):
                 return screen
             time.sleep(0.1)
         self.fail("%r never appeared on the screen:\n%s" % (text,
@@ -580,13 +582,13 @@ class TerminalTest(Scratch):
         for command in ("%s", "%s hash", "%s hash -k"):
             with self.subTest(command=command):
                 self.type("clear; " + command % TOOL + "; echo status=$?")
-                screen = self.wait_for("status=")
+                screen = self.wait_for(r"status=\d")
                 self.assertIn("Usage: tessera", screen)
                 self.assertIn("status=2", screen)
 
     def test_binary_output_refused_on_terminal(self):
         self.type("echo 1 2 | %s vlong encode; echo status=$?" % TOOL)
-        screen = self.wait_for("status=")
+        screen = self.wait_for(r"status=\d")
         self.assertIn("refusing to write binary output to a terminal",
                       screen)
         self.assertIn("status=1", screen)
@@ -611,19 +613,19 @@ class TerminalTest(Scratch):
                     time.sleep(0.03)
         writer = threading.Thread(target=feed)
         writer.start()
-        screen = self.wait_for("/s")
+        screen = self.wait_for(r"B/s")
         writer.join()
         self.assertRegex(screen, r"checking: [\d.]+ [KMG]?i?B / [\d.]+ "
                                  r"[KMG]?i?B \(\d+%\), [\d.]+ [KMG]?i?B/s")
-        screen = self.wait_for("status=")
+        screen = self.wait_for(r"status=\d")
         self.assertIn(first + ": OK", screen)
         self.assertIn(fifo + ": OK", screen)
         self.assertNotIn("checking:", screen)
-        self.assertNotIn("/s", screen)
+        self.assertNotRegex(screen, r"B/s")
         # -q turns it off.
         self.type("clear; %s hash -q -c %s & sleep 1; cat %s/first > %s; "
                   "wait; echo status=$?" % (TOOL, sums, self.dir, fifo))
-        screen = self.wait_for("status=")
+        screen = self.wait_for(r"status=\d")
         self.assertNotIn("checking:", screen)
 
 
