@@ -67,7 +67,9 @@ using Codec = tessera::vlong::Kernel;
 
 // The exported pair first, then every kernel.
 inline std::vector<Codec> all_codecs() {
-  std::vector<Codec> codecs = {{"exported", write_vlong, read_vlong, true}};
+  std::vector<Codec> codecs = {{"exported", write_vlong, read_vlong,
+                                tessera_write_vlongs, tessera_read_vlongs,
+                                true}};
   for (const Codec &k : tessera::vlong::every_kernel()) codecs.push_back(k);
   return codecs;
 }

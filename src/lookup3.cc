@@ -274,6 +274,21 @@ TESSERA_EXPORT void hashlittle2(const void *key, size_t length, uint32_t *pc,
   *pb = b;
 }
 
+// Each key as hashlittle hashes it, in a loop the compiler sees whole: one
+// key's mixing does not wait for the one before it, so the processor runs
+// the chains of neighbouring keys side by side.
+TESSERA_EXPORT void tessera_hashlittle_many(const void *const *keys,
+                                            const size_t *lengths, size_t count,
+                                            uint32_t initval,
+                                            uint32_t *hashes) noexcept {
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t a, b, c;
+    a = b = c = byte_key_start(lengths[i], initval);
+    hash_bytes<LittleEndian>(keys[i], lengths[i], a, b, c);
+    hashes[i] = c;
+  }
+}
+
 TESSERA_EXPORT uint32_t hashbig(const void *key, size_t length,
                                 uint32_t initval) noexcept {
   uint32_t a, b, c;

@@ -28,19 +28,33 @@ namespace {
     "tessera_resolve_write_vlong");
 [[maybe_unused]] vlong::ReadFn *resolve_read_vlong() __asm__(
     "tessera_resolve_read_vlong");
+[[maybe_unused]] vlong::WriteManyFn *resolve_write_vlongs() __asm__(
+    "tessera_resolve_tessera_write_vlongs");
+[[maybe_unused]] vlong::ReadManyFn *resolve_read_vlongs() __asm__(
+    "tessera_resolve_tessera_read_vlongs");
 
 TESSERA_RESOLVER vlong::WriteFn *resolve_write_vlong() {
-  vlong::WriteFn *write = nullptr;
-  vlong::ReadFn *read = nullptr;
-  vlong::choose(cpu_features(), vlong::Kernels{}, &write, &read);
-  return write;
+  vlong::Functions chosen;
+  vlong::choose(cpu_features(), vlong::Kernels{}, &chosen);
+  return chosen.write;
 }
 
 TESSERA_RESOLVER vlong::ReadFn *resolve_read_vlong() {
-  vlong::WriteFn *write = nullptr;
-  vlong::ReadFn *read = nullptr;
-  vlong::choose(cpu_features(), vlong::Kernels{}, &write, &read);
-  return read;
+  vlong::Functions chosen;
+  vlong::choose(cpu_features(), vlong::Kernels{}, &chosen);
+  return chosen.read;
+}
+
+TESSERA_RESOLVER vlong::WriteManyFn *resolve_write_vlongs() {
+  vlong::Functions chosen;
+  vlong::choose(cpu_features(), vlong::Kernels{}, &chosen);
+  return chosen.write_many;
+}
+
+TESSERA_RESOLVER vlong::ReadManyFn *resolve_read_vlongs() {
+  vlong::Functions chosen;
+  vlong::choose(cpu_features(), vlong::Kernels{}, &chosen);
+  return chosen.read_many;
 }
 
 }  // namespace
@@ -51,6 +65,13 @@ TESSERA_EXPORT int write_vlong(char **dest, int *left, long i) noexcept
     __attribute__((ifunc("tessera_resolve_write_vlong")));
 TESSERA_EXPORT int read_vlong(char **src, int *left, long *i) noexcept
     __attribute__((ifunc("tessera_resolve_read_vlong")));
+TESSERA_EXPORT size_t tessera_write_vlongs(char **dest, int *left,
+                                           const long *values,
+                                           size_t count) noexcept
+    __attribute__((ifunc("tessera_resolve_tessera_write_vlongs")));
+TESSERA_EXPORT size_t tessera_read_vlongs(char **src, int *left, long *values,
+                                          size_t count) noexcept
+    __attribute__((ifunc("tessera_resolve_tessera_read_vlongs")));
 
 }  // extern "C"
 
@@ -68,6 +89,17 @@ TESSERA_EXPORT int write_vlong(char **dest, int *left, long i) noexcept {
 
 TESSERA_EXPORT int read_vlong(char **src, int *left, long *i) noexcept {
   return vlong::read_baseline(src, left, i);
+}
+
+TESSERA_EXPORT size_t tessera_write_vlongs(char **dest, int *left,
+                                           const long *values,
+                                           size_t count) noexcept {
+  return vlong::write_many_baseline(dest, left, values, count);
+}
+
+TESSERA_EXPORT size_t tessera_read_vlongs(char **src, int *left, long *values,
+                                          size_t count) noexcept {
+  return vlong::read_many_baseline(src, left, values, count);
 }
 
 }  // extern "C"

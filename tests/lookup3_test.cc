@@ -7,11 +7,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,6 +33,9 @@ static_assert(noexcept(hashlittle(nullptr, 0, 0)), "C ABI is noexcept");
 static_assert(noexcept(hashlittle2(nullptr, 0, nullptr, nullptr)),
               "C ABI is noexcept");
 static_assert(noexcept(hashbig(nullptr, 0, 0)), "C ABI is noexcept");
+static_assert(noexcept(tessera_hashlittle_many(nullptr, nullptr, 0, 0,
+                                               nullptr)),
+              "C ABI is noexcept");
 
 // The library against a reference model written from the definition
 // (support/lookup3_model.h).
@@ -427,6 +432,154 @@ TEST_F(Lookup3Guarded, WordKeyEndingAtUnreadableMemory) {
 }
 
 // ---------------------------------------------------------------------------
+// Many keys in one call, against one hashlittle call per key, for every
+// function that hashes them (ManyHasher).
+
+using ManyFn = void(const void *const *keys, const size_t *lengths,
+                    size_t count, uint32_t initval, uint32_t *hashes) noexcept;
+
+struct ManyHasher {
+  const char *name;
+  ManyFn *hash;
+  bool runs_here;
+};
+
+void PrintTo(const ManyHasher &h, std::ostream *os) { *os << h.name; }
+
+std::vector<ManyHasher> many_hashers() {
+  return {{"exported", tessera_hashlittle_many, true}};
+}
+
+class Lookup3Many : public ::testing::TestWithParam<ManyHasher> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().runs_here) {
+      GTEST_SKIP() << "this processor lacks the instructions of the "
+                   << GetParam().name << " kernel";
+    }
+  }
+  // Hashes keys[first, first + count) in one call and checks each against
+  // hashlittle; the word after the last hash must stay as it was.
+  void expect_each_key(const std::vector<const void *> &keys,
+                       const std::vector<size_t> &lengths, size_t first,
+                       size_t count, uint32_t seed) const {
+    std::vector<uint32_t> hashes(count + 1, 0x5a5a5a5au);
+    GetParam().hash(keys.data() + first, lengths.data() + first, count, seed,
+                    hashes.data());
+    for (size_t k = 0; k < count; ++k) {
+      ASSERT_EQ(hashes[k],
+                hashlittle(keys[first + k], lengths[first + k], seed))
+          << "key " << first + k << " of length " << lengths[first + k];
+    }
+    EXPECT_EQ(hashes[count], 0x5a5a5a5au);
+  }
+};
+
+TEST_P(Lookup3Many, MatchesHashlittleAtEveryLengthAndAlignment) {
+  // Each key in a heap block of its own size, so that the sanitizers flag a
+  // read past it; lengths and alignments shuffled, so that keys of every
+  // length meet in one call.
+  std::vector<PlacedKey> placed;
+  for (std::size_t length : test_lengths()) {
+    const std::vector<unsigned char> bytes = random_bytes(length, 5 * length);
+    for (std::size_t offset = 0; offset < 8; ++offset) {
+      placed.emplace_back(bytes.data(), length, offset);
+    }
+  }
+  std::shuffle(placed.begin(), placed.end(), std::mt19937(35));
+  std::vector<const void *> keys;
+  std::vector<size_t> lengths;
+  for (const PlacedKey &key : placed) {
+    keys.push_back(key.data());
+    lengths.push_back(key.size());
+  }
+  for (uint32_t seed : kSeeds) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    expect_each_key(keys, lengths, 0, keys.size(), seed);
+    // Every count up to two groups of the widest kernel and a few more,
+    // from starts that put different keys in its first lane.
+    for (size_t count = 0; count <= 35; ++count) {
+      for (size_t first : {size_t{0}, size_t{3}, keys.size() - count}) {
+        expect_each_key(keys, lengths, first, count, seed);
+      }
+    }
+  }
+}
+
+TEST_P(Lookup3Many, OverlappingAndRepeatedKeys) {
+  const std::vector<unsigned char> bytes = random_bytes(300, 41);
+  std::vector<const void *> keys;
+  std::vector<size_t> lengths;
+  // Windows of one buffer at every start and of several lengths, each
+  // overlapping its neighbours, then one pointer with many lengths, then one
+  // key over and over.
+  for (size_t start = 0; start < 40; ++start) {
+    for (size_t length : {size_t{0}, size_t{5}, size_t{12}, size_t{13},
+                          size_t{64}, size_t{260 - start}}) {
+      keys.push_back(bytes.data() + start);
+      lengths.push_back(length);
+    }
+  }
+  for (size_t length = 0; length <= 300; length += 7) {
+    keys.push_back(bytes.data());
+    lengths.push_back(length);
+  }
+  for (int k = 0; k < 20; ++k) {
+    keys.push_back(bytes.data() + 1);
+    lengths.push_back(27);
+  }
+  for (uint32_t seed : kSeeds) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    expect_each_key(keys, lengths, 0, keys.size(), seed);
+  }
+}
+
+TEST_P(Lookup3Many, KeysAtTheEdgesOfReadableMemory) {
+  // Every key ends where a readable page ends, or starts where it starts,
+  // with inaccessible pages on both sides: a read past either end of any key
+  // faults.
+  GuardedPage page(PROT_NONE, 0);
+  ASSERT_TRUE(page.ok()) << std::strerror(errno);
+  const std::vector<unsigned char> bytes = random_bytes(page.size(), 23);
+  std::memcpy(page.begin(), bytes.data(), page.size());
+  std::vector<const void *> keys;
+  std::vector<size_t> lengths;
+  std::vector<size_t> all_lengths = test_lengths();
+  all_lengths.push_back(page.size());
+  for (size_t length : all_lengths) {
+    if (length > page.size()) continue;
+    keys.push_back(page.end() - length);
+    lengths.push_back(length);
+    keys.push_back(page.begin());
+    lengths.push_back(length);
+  }
+  for (uint32_t seed : kSeeds) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    expect_each_key(keys, lengths, 0, keys.size(), seed);
+  }
+}
+
+TEST_P(Lookup3Many, NoKeysReadNothingAndWriteNothing) {
+  GuardedPage page(PROT_NONE, 0);
+  ASSERT_TRUE(page.ok()) << std::strerror(errno);
+  const auto *const nowhere = reinterpret_cast<const void *const *>(page.end());
+  GetParam().hash(nowhere, reinterpret_cast<const size_t *>(page.end()), 0, 1,
+                  reinterpret_cast<uint32_t *>(page.end()));
+  // Keys of length 0 at unreadable addresses are not read either.
+  const std::vector<const void *> keys(9, page.end());
+  const std::vector<size_t> lengths(9, 0);
+  std::vector<uint32_t> hashes(9, 0);
+  GetParam().hash(keys.data(), lengths.data(), 9, 7, hashes.data());
+  EXPECT_EQ(hashes, std::vector<uint32_t>(9, 0xdeadbeefu + 7));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hashers, Lookup3Many,
+                         ::testing::ValuesIn(many_hashers()),
+                         [](const ::testing::TestParamInfo<ManyHasher> &info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
 // Keys longer than 2^32 bytes. Only the length modulo 2^32 enters the start
 // state, but the walk must cover every byte. The key is a read-only zero
 // mapping, which costs address space but no memory. These tests carry the
@@ -462,6 +615,24 @@ TEST_F(Lookup3Large, ZeroKeyBeyond4GiBIsHashedOverAllItsBytes) {
   // words the two functions agree.
   EXPECT_EQ(long_key, hashword(reinterpret_cast<const uint32_t *>(zeros_),
                                kLength / 4, 0));
+}
+
+// Among short keys, so that a kernel that groups keys meets it in a group.
+TEST_F(Lookup3Large, ManyKeysWithOneBeyond4GiB) {
+  const uint32_t long_key = hashlittle(zeros_, kLength, 5);
+  std::vector<const void *> keys(19, zeros_);
+  std::vector<size_t> lengths(19);
+  for (size_t k = 0; k < lengths.size(); ++k) lengths[k] = k;
+  lengths[9] = kLength;
+  for (const ManyHasher &hasher : many_hashers()) {
+    if (!hasher.runs_here) continue;
+    SCOPED_TRACE(hasher.name);
+    std::vector<uint32_t> hashes(keys.size());
+    hasher.hash(keys.data(), lengths.data(), keys.size(), 5, hashes.data());
+    for (size_t k = 0; k < keys.size(); ++k) {
+      EXPECT_EQ(hashes[k], k == 9 ? long_key : hashlittle(zeros_, k, 5)) << k;
+    }
+  }
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -36,6 +38,10 @@ using tessera_test::GuardedPage;
 
 static_assert(noexcept(write_vlong(nullptr, nullptr, 0)), "C ABI is noexcept");
 static_assert(noexcept(read_vlong(nullptr, nullptr, nullptr)),
+              "C ABI is noexcept");
+static_assert(noexcept(tessera_write_vlongs(nullptr, nullptr, nullptr, 0)),
+              "C ABI is noexcept");
+static_assert(noexcept(tessera_read_vlongs(nullptr, nullptr, nullptr, 0)),
               "C ABI is noexcept");
 
 constexpr char kSentinel = 0x5A;
@@ -415,6 +421,295 @@ TEST_P(VlongCodec, FullBufferStopsTheWriterCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, VlongCodec,
+                         ::testing::ValuesIn(tessera_fuzz::all_codecs()),
+                         [](const ::testing::TestParamInfo<Codec> &info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// The bulk functions, held against a loop of the same codec's one-value
+// functions (themselves held against the model above).
+
+using VlongBulk = VlongCodec;
+
+struct Stream {
+  const char *name;
+  std::vector<long> values;
+};
+
+std::vector<Stream> bulk_streams() {
+  std::vector<long> small;
+  std::vector<long> wide;
+  std::vector<long> alternating;
+  std::mt19937_64 rng(35);
+  for (int k = 0; k < 120; ++k) {
+    small.push_back(static_cast<long>(rng() % 240) - 112);
+    wide.push_back(k % 2 == 0 ? LONG_MAX - k : LONG_MIN + k);
+    alternating.push_back(k % 2 == 0 ? 5 : -(1L << 60));
+  }
+  // File sizes: mostly two to four bytes, a few longer.
+  std::vector<long> sizes;
+  for (int k = 0; k < 150; ++k) {
+    sizes.push_back(static_cast<long>(rng() >> (64 - 8 - rng() % 30)));
+  }
+  return {{"mixed", mixed_values(200)},
+          {"one_byte", small},
+          {"nine_bytes", wide},
+          {"alternating_1_and_9", alternating},
+          {"sizes", sizes}};
+}
+
+std::string encode_all(const std::vector<long> &values) {
+  std::string out;
+  for (long v : values) out += tessera_fuzz::model_encode(v);
+  return out;
+}
+
+// What a call, or a run of calls, left behind.
+struct Outcome {
+  std::size_t done = 0;
+  std::ptrdiff_t moved = 0;
+  int left = 0;
+  std::vector<unsigned char> bytes;
+  std::vector<long> values;
+  bool operator==(const Outcome &o) const {
+    return done == o.done && moved == o.moved && left == o.left &&
+           bytes == o.bytes && values == o.values;
+  }
+};
+
+std::ostream &operator<<(std::ostream &os, const Outcome &o) {
+  return os << "{done " << o.done << ", moved " << o.moved << ", left "
+            << o.left << "}";
+}
+
+// The room sizes around every value boundary of a stream's first values, and
+// around its end.
+std::vector<int> rooms_for(const std::vector<long> &values) {
+  const int total = static_cast<int>(encode_all(values).size());
+  std::vector<int> rooms;
+  for (int r = 0; r <= 40 && r <= total; ++r) rooms.push_back(r);
+  for (int r :
+       {total / 2, total - 9, total - 1, total, total + 1, total + 30}) {
+    if (r >= 0) rooms.push_back(r);
+  }
+  return rooms;
+}
+
+constexpr long kUnwritten = 0x5A5A5A5A5A5A5A5AL;
+
+TEST_P(VlongBulk, WritesAsTheOneValueLoopDoes) {
+  for (const Stream &stream : bulk_streams()) {
+    const std::vector<long> &values = stream.values;
+    for (int room : rooms_for(values)) {
+      // The one-value loop, until a value does not fit.
+      ExactBuffer want_buf(static_cast<std::size_t>(room));
+      char *cursor = want_buf.data.get();
+      Outcome want;
+      want.left = room;
+      while (want.done < values.size() &&
+             codec().write(&cursor, &want.left, values[want.done]) == 0) {
+        ++want.done;
+      }
+      want.moved = cursor - want_buf.data.get();
+      want.bytes = want_buf.bytes();
+
+      // The same stream cut into calls of `chunk` values, each call asked
+      // for no more than remain.
+      for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{7},
+                                std::size_t{16}, values.size()}) {
+        SCOPED_TRACE(::testing::Message()
+                     << stream.name << " room " << room << " chunk " << chunk);
+        ExactBuffer buf(static_cast<std::size_t>(room));
+        char *out = buf.data.get();
+        Outcome got;
+        got.left = room;
+        while (got.done < values.size()) {
+          const std::size_t ask = std::min(chunk, values.size() - got.done);
+          const std::size_t n =
+              codec().write_many(&out, &got.left, &values[got.done], ask);
+          ASSERT_LE(n, ask);
+          got.done += n;
+          if (n < ask) break;
+        }
+        got.moved = out - buf.data.get();
+        got.bytes = buf.bytes();
+        EXPECT_EQ(got, want);
+      }
+    }
+  }
+}
+
+TEST_P(VlongBulk, ReadsAsTheOneValueLoopDoes) {
+  for (const Stream &stream : bulk_streams()) {
+    const std::string encoded = encode_all(stream.values);
+    const int total = static_cast<int>(encoded.size());
+    // Every count of readable bytes cuts the stream somewhere: at a value's
+    // end, or inside its payload.
+    std::vector<int> avails = rooms_for(stream.values);
+    avails.erase(std::remove_if(avails.begin(), avails.end(),
+                                [&](int a) { return a > total; }),
+                 avails.end());
+    for (int avail : avails) {
+      const std::vector<unsigned char> bytes(encoded.begin(),
+                                             encoded.begin() + avail);
+      for (std::size_t limit :
+           {std::size_t{0}, std::size_t{1}, std::size_t{5},
+            stream.values.size() / 2, stream.values.size() + 3}) {
+        ExactBuffer want_in(bytes);
+        char *cursor = want_in.data.get();
+        Outcome want;
+        want.left = avail;
+        want.values.assign(limit, kUnwritten);
+        while (want.done < limit &&
+               codec().read(&cursor, &want.left, &want.values[want.done]) ==
+                   0) {
+          ++want.done;
+        }
+        want.moved = cursor - want_in.data.get();
+
+        for (std::size_t chunk :
+             {std::size_t{1}, std::size_t{3}, std::size_t{16}, limit}) {
+          if (chunk == 0) continue;
+          SCOPED_TRACE(::testing::Message()
+                       << stream.name << " avail " << avail << " limit "
+                       << limit << " chunk " << chunk);
+          ExactBuffer in_buf(bytes);
+          char *in = in_buf.data.get();
+          Outcome got;
+          got.left = avail;
+          got.values.assign(limit, kUnwritten);
+          while (got.done < limit) {
+            const std::size_t ask = std::min(chunk, limit - got.done);
+            const std::size_t n =
+                codec().read_many(&in, &got.left, &got.values[got.done], ask);
+            ASSERT_LE(n, ask);
+            got.done += n;
+            if (n < ask) break;
+          }
+          got.moved = in - in_buf.data.get();
+          EXPECT_EQ(got, want);
+        }
+      }
+    }
+  }
+}
+
+TEST_P(VlongBulk, NothingToDoTouchesNothing) {
+  // The cursor and the values sit at an inaccessible page: any access
+  // faults.
+  GuardedPage page(PROT_NONE, kSentinel);
+  ASSERT_TRUE(page.ok());
+  long *const no_values = reinterpret_cast<long *>(page.end());
+  struct Case {
+    int left;
+    std::size_t count;
+  };
+  for (const Case c :
+       {Case{0, 0}, Case{0, 5}, Case{-1, 5}, Case{INT_MIN, 5}, Case{-9, 0}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << "left " << c.left << " count " << c.count);
+    char *cursor = page.end();
+    int left = c.left;
+    if (c.count == 0) {
+      EXPECT_EQ(codec().write_many(&cursor, &left, no_values, 0), 0u);
+      EXPECT_EQ(codec().read_many(&cursor, &left, no_values, 0), 0u);
+    } else {
+      // The values are readable here, and are not written.
+      const std::vector<long> values(c.count, 300);
+      std::vector<long> out(c.count, 7);
+      EXPECT_EQ(codec().write_many(&cursor, &left, values.data(), c.count), 0u);
+      EXPECT_EQ(codec().read_many(&cursor, &left, out.data(), c.count), 0u);
+      EXPECT_EQ(out, std::vector<long>(c.count, 7));
+    }
+    EXPECT_EQ(cursor, page.end());
+    EXPECT_EQ(left, c.left);
+  }
+  // count 0 with room and bytes to spare: nothing moves either.
+  std::vector<char> buf(16, kSentinel);
+  char *cursor = buf.data();
+  int left = 16;
+  EXPECT_EQ(codec().write_many(&cursor, &left, no_values, 0), 0u);
+  EXPECT_EQ(codec().read_many(&cursor, &left, no_values, 0), 0u);
+  EXPECT_EQ(cursor, buf.data());
+  EXPECT_EQ(left, 16);
+  EXPECT_EQ(buf, std::vector<char>(16, kSentinel));
+}
+
+// The values to write at the start and at the end of a page between
+// inaccessible ones, and the encodings written up to the end of a page
+// between read-only ones: a read of a value past count, or a store past the
+// room, faults.
+TEST_P(VlongBulk, WriterStaysInsideItsBuffers) {
+  GuardedPage value_page(PROT_NONE, 0);
+  GuardedPage out_page(PROT_READ, kSentinel);
+  ASSERT_TRUE(value_page.ok() && out_page.ok());
+  const std::size_t slots = value_page.size() / sizeof(long);
+  for (const Stream &stream : bulk_streams()) {
+    const std::size_t n = std::min(stream.values.size(), slots);
+    long *const at_end = reinterpret_cast<long *>(value_page.end()) - n;
+    long *const at_start = reinterpret_cast<long *>(value_page.begin());
+    for (long *values : {at_end, at_start}) {
+      std::copy(stream.values.begin(), stream.values.begin() + n, values);
+      const std::string want = encode_all({values, values + n});
+      const int total = static_cast<int>(want.size());
+      // The exact room, and one byte short, which stops before the last value
+      // and leaves its header byte as the page's last byte.
+      for (int room : {total, total - 1}) {
+        SCOPED_TRACE(::testing::Message() << stream.name << " room " << room);
+        std::memset(out_page.begin(), kSentinel, out_page.size());
+        char *const start = out_page.end() - room;
+        char *out = start;
+        int left = room;
+        const std::size_t done = codec().write_many(&out, &left, values, n);
+        EXPECT_EQ(done, room == total ? n : n - 1);
+        const int stored =
+            total -
+            static_cast<int>(tessera_fuzz::model_encode(values[n - 1]).size());
+        EXPECT_EQ(out - start, room == total ? total : stored);
+        EXPECT_EQ(left, room - static_cast<int>(out - start));
+        EXPECT_EQ(std::string(start, out), want.substr(0, out - start));
+        EXPECT_EQ(std::count(out_page.begin(), start, kSentinel),
+                  start - out_page.begin());
+      }
+    }
+  }
+}
+
+TEST_P(VlongBulk, ReaderStaysInsideItsBuffers) {
+  GuardedPage in_page(PROT_NONE, kSentinel);
+  GuardedPage value_page(PROT_NONE, 0);
+  ASSERT_TRUE(in_page.ok() && value_page.ok());
+  for (const Stream &stream : bulk_streams()) {
+    const std::string encoded = encode_all(stream.values);
+    ASSERT_LE(encoded.size(), in_page.size());
+    const std::size_t n = stream.values.size();
+    // Whole, and cut one byte short inside the last value.
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1}}) {
+      const std::size_t avail = encoded.size() - cut;
+      char *const start = in_page.put_at_end(
+          std::vector<unsigned char>(encoded.begin(), encoded.begin() + avail));
+      for (long *values : {reinterpret_cast<long *>(value_page.end()) - n,
+                           reinterpret_cast<long *>(value_page.begin())}) {
+        SCOPED_TRACE(::testing::Message() << stream.name << " cut " << cut);
+        char *in = start;
+        int left = static_cast<int>(avail);
+        const std::size_t done = codec().read_many(&in, &left, values, n);
+        EXPECT_EQ(done, n - cut);
+        EXPECT_EQ(std::vector<long>(values, values + done),
+                  std::vector<long>(stream.values.begin(),
+                                    stream.values.begin() + done));
+        const std::size_t last =
+            tessera_fuzz::model_encode(stream.values.back()).size();
+        EXPECT_EQ(static_cast<std::size_t>(in - start),
+                  cut == 0 ? avail : encoded.size() - last);
+        EXPECT_EQ(left, static_cast<int>(avail) - (in - start));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, VlongBulk,
                          ::testing::ValuesIn(tessera_fuzz::all_codecs()),
                          [](const ::testing::TestParamInfo<Codec> &info) {
                            return std::string(info.param.name);

@@ -120,6 +120,23 @@ void hashlittle2(const void *key, size_t length, uint32_t *pc,
 TESSERA_LOOKUP3_NODISCARD uint32_t hashbig(
     const void *key, size_t length, uint32_t initval) TESSERA_LOOKUP3_NOEXCEPT;
 
+// hashes[i] = hashlittle(keys[i], lengths[i], initval) for i in [0, count).
+//
+// One call for many keys, bit for bit the values of one hashlittle call per
+// key, for any lengths and alignments; keys may overlap or repeat. Use it
+// where the keys are at hand together (building a table, a bloom filter,
+// partitioning a column): the work of several keys overlaps, where one call
+// per key waits for each key's mixing to end. No byte outside a key is read;
+// the key of a length of 0 is not read at all.
+//
+// Preconditions: `count` pointers and lengths are readable at `keys` and
+// `lengths`, `lengths[i]` bytes at `keys[i]`, and `count` words writable at
+// `hashes`, which overlaps none of the others (none is read when `count` is
+// 0).
+void tessera_hashlittle_many(const void *const *keys, const size_t *lengths,
+                             size_t count, uint32_t initval,
+                             uint32_t *hashes) TESSERA_LOOKUP3_NOEXCEPT;
+
 #ifdef __cplusplus
 }  // extern "C"
 #endif

@@ -22,6 +22,11 @@
 // `[*cursor, *cursor + *left)`. They are safe to call from any number of
 // threads on distinct cursors.
 //
+// For many values at once, tessera_write_vlongs and tessera_read_vlongs do
+// what a loop of the one-value calls does, with one call for the whole run:
+// use them when the values are at hand in an array, and the one-value
+// functions when each value is made or used as it goes.
+//
 // Example:
 //
 //   char buf[64];
@@ -36,6 +41,8 @@
 
 #ifndef TESSERA_VLONG_H_
 #define TESSERA_VLONG_H_
+
+#include <stddef.h>
 
 // A result left unread is a bug (a status that says whether the cursor moved),
 // so compilers warn about it: in C++ through [[nodiscard]], in GNU C through
@@ -82,6 +89,40 @@ TESSERA_VLONG_NODISCARD int write_vlong(char **dest, int *left,
 // are readable at `*src`.
 TESSERA_VLONG_NODISCARD int read_vlong(char **src, int *left,
                                        long *i) TESSERA_VLONG_NOEXCEPT;
+
+// Writes values[0..count) in a row at *dest, as many whole values as fit in
+// *left bytes; moves *dest and lowers *left past them, and returns how many
+// were written.
+//
+// Exactly a loop of write_vlong over the values that stops at the first one
+// that does not fit: the same bytes, cursor and count. So when a value does
+// not fit with `*left` >= 1 its header byte is still stored at the final
+// `*dest`, as write_vlong stores it; nothing is stored past
+// `*dest + *left` and no value past values[count - 1] is read. `count` 0 and
+// `*left` <= 0 are valid and write nothing of the values.
+//
+// Preconditions: `dest`, `*dest` and `left` are valid, `*left` bytes are
+// writable at `*dest`, and `count` values are readable at `values` (which is
+// not read when `count` is 0). The values and the buffer must not overlap.
+TESSERA_VLONG_NODISCARD size_t
+tessera_write_vlongs(char **dest, int *left, const long *values,
+                     size_t count) TESSERA_VLONG_NOEXCEPT;
+
+// Reads up to count values from *src's *left bytes into values; moves the
+// cursor and the count past them and returns how many were read. A value cut
+// short by the end of the bytes is not read: the cursor stops at its first
+// byte, with *left its bytes.
+//
+// Exactly a loop of read_vlong that stops at `count` values or at its first
+// -1: the same values, cursor and count. values[k] is stored for the values
+// read and for no other k; no byte outside `[*src, *src + *left)` is read,
+// and none at all when `*left` <= 0. `count` 0 is valid.
+//
+// Preconditions: `src`, `*src` and `left` are valid, `*left` bytes are
+// readable at `*src`, and `count` values are writable at `values`. The
+// values and the buffer must not overlap.
+TESSERA_VLONG_NODISCARD size_t tessera_read_vlongs(
+    char **src, int *left, long *values, size_t count) TESSERA_VLONG_NOEXCEPT;
 
 #ifdef __cplusplus
 }  // extern "C"

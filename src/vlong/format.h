@@ -14,6 +14,7 @@
 #define TESSERA_SRC_VLONG_FORMAT_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -24,6 +25,10 @@ namespace tessera::vlong {
 
 using WriteFn = int(char **dest, int *left, long i) noexcept;
 using ReadFn = int(char **src, int *left, long *i) noexcept;
+using WriteManyFn = std::size_t(char **dest, int *left, const long *values,
+                                std::size_t count) noexcept;
+using ReadManyFn = std::size_t(char **src, int *left, long *values,
+                               std::size_t count) noexcept;
 
 constexpr int kPositiveBase = -112;  // header = base - payload size
 constexpr int kNegativeBase = -120;
@@ -210,6 +215,35 @@ TESSERA_ALWAYS_INLINE int read_kernel(char **src, int *left, long *i) {
   *src = next;
   *left = avail - static_cast<int>(next - p);
   return 0;
+}
+
+// A run of write_kernel calls on a cursor and a count kept in registers,
+// stopping at the first value that does not fit: the bulk writer's
+// contract (tessera_write_vlongs) by construction, since each step is the
+// one-value algorithm, failed header byte included.
+TESSERA_ALWAYS_INLINE std::size_t write_run(char **dest, int *left,
+                                            const long *values,
+                                            std::size_t count) {
+  char *p = *dest;
+  int room = *left;
+  std::size_t n = 0;
+  while (n < count && write_kernel(&p, &room, values[n]) == 0) ++n;
+  *dest = p;
+  *left = room;
+  return n;
+}
+
+// The same for read_kernel: values[n] is stored only by a read that
+// succeeds.
+TESSERA_ALWAYS_INLINE std::size_t read_run(char **src, int *left, long *values,
+                                           std::size_t count) {
+  char *p = *src;
+  int avail = *left;
+  std::size_t n = 0;
+  while (n < count && read_kernel(&p, &avail, &values[n]) == 0) ++n;
+  *src = p;
+  *left = avail;
+  return n;
 }
 
 // The scratch area takes only stores of fixed widths at fixed offsets, never

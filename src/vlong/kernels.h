@@ -15,7 +15,9 @@
 //   write  and read, the kernel's functions, with the exact contract of the
 //          exported function each stands for (include/tessera/vlong.h);
 //          named after the kernel (write_fast, ...), so that a profile or a
-//          disassembly tells them apart.
+//          disassembly tells them apart;
+//   write_many and read_many, the same for the bulk functions
+//          (tessera_write_vlongs, tessera_read_vlongs).
 //
 // The list's last kernel runs on any processor of its architecture.
 
@@ -38,6 +40,14 @@ TESSERA_VLONG_WRITER inline int write_baseline(char **dest, int *left,
 inline int read_baseline(char **src, int *left, long *i) noexcept {
   return read_kernel(src, left, i);
 }
+TESSERA_VLONG_WRITER inline std::size_t write_many_baseline(
+    char **dest, int *left, const long *values, std::size_t count) noexcept {
+  return write_run(dest, left, values, count);
+}
+inline std::size_t read_many_baseline(char **src, int *left, long *values,
+                                      std::size_t count) noexcept {
+  return read_run(src, left, values, count);
+}
 
 struct Baseline {
   static constexpr const char *kName = "baseline";
@@ -46,6 +56,8 @@ struct Baseline {
   }
   static constexpr WriteFn *write = write_baseline;
   static constexpr ReadFn *read = read_baseline;
+  static constexpr WriteManyFn *write_many = write_many_baseline;
+  static constexpr ReadManyFn *read_many = read_many_baseline;
 };
 
 template <typename... K>
@@ -57,19 +69,28 @@ using Kernels = KernelList<Fast, Baseline>;
 using Kernels = KernelList<Baseline>;
 #endif
 
+// A kernel's functions.
+struct Functions {
+  WriteFn *write;
+  ReadFn *read;
+  WriteManyFn *write_many;
+  ReadManyFn *read_many;
+};
+
 // The functions of the first kernel of the list that the processor runs,
-// so that both resolvers take the same kernel. A template rather than a
+// so that every resolver takes the same kernel. A template rather than a
 // table of pointers, so that a resolver reads no data that the dynamic
 // linker may not have relocated yet.
 template <typename K, typename... Rest>
 TESSERA_RESOLVER void choose(const CpuFeatures &cpu,
-                             KernelList<K, Rest...> /*list*/, WriteFn **write,
-                             ReadFn **read) {
+                             KernelList<K, Rest...> /*list*/, Functions *out) {
   if constexpr (sizeof...(Rest) > 0) {
-    if (!K::runs(cpu)) return choose(cpu, KernelList<Rest...>{}, write, read);
+    if (!K::runs(cpu)) return choose(cpu, KernelList<Rest...>{}, out);
   }
-  *write = K::write;
-  *read = K::read;
+  out->write = K::write;
+  out->read = K::read;
+  out->write_many = K::write_many;
+  out->read_many = K::read_many;
 }
 
 // A kernel as the tests and the fuzzer see it.
@@ -77,13 +98,16 @@ struct Kernel {
   const char *name;
   WriteFn *write;
   ReadFn *read;
+  WriteManyFn *write_many;
+  ReadManyFn *read_many;
   bool runs_here;  // whether this processor executes it
 };
 
 template <typename... K>
 std::array<Kernel, sizeof...(K)> describe(KernelList<K...> /*list*/) {
   const CpuFeatures cpu = cpu_features();
-  return {{{K::kName, K::write, K::read, K::runs(cpu)}...}};
+  return {{{K::kName, K::write, K::read, K::write_many, K::read_many,
+            K::runs(cpu)}...}};
 }
 
 // Every kernel of the list, in its order.

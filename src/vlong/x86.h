@@ -14,6 +14,7 @@
 #if defined(__x86_64__)
 
 #include <array>
+#include <cstddef>
 
 #include "base/cpu.h"
 #include "vlong/format.h"
@@ -161,6 +162,20 @@ TESSERA_VLONG_FAST_TARGET inline int read_fast(char **src, int *left,
   return 0;
 }
 
+// The bulk functions: the format's runs compiled for this set, where the
+// compiler finds the byte count with LZCNT and shifts with SHRX, and keeps
+// the cursor and the count in registers from one value to the next, which
+// the one-value functions above cannot (they take them from memory).
+TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline std::size_t
+write_many_fast(char **dest, int *left, const long *values,
+                std::size_t count) noexcept {
+  return write_run(dest, left, values, count);
+}
+TESSERA_VLONG_FAST_TARGET inline std::size_t read_many_fast(
+    char **src, int *left, long *values, std::size_t count) noexcept {
+  return read_run(src, left, values, count);
+}
+
 struct Fast {
   static constexpr const char *kName = "fast";
   // For LZCNT a matter of correctness, not only of speed: see CpuFeatures.
@@ -169,6 +184,8 @@ struct Fast {
   }
   static constexpr WriteFn *write = write_fast;
   static constexpr ReadFn *read = read_fast;
+  static constexpr WriteManyFn *write_many = write_many_fast;
+  static constexpr ReadManyFn *read_many = read_many_fast;
 };
 
 }  // namespace tessera::vlong

@@ -13,7 +13,7 @@ cmake --preset abi >/dev/null
 cmake --build --preset abi -j "${TESSERA_JOBS:-3}" >/dev/null
 # No paths or source locations: the baselines are the same from any checkout.
 for pair in libtessera.abi:build/abi/libtessera.so \
-  probe.abi:build/abi/tests/libtessera_abi_probe.so; do
+  probe.abi:build/abi/tests/abi/libtessera_abi_probe.so; do
   abidw --no-corpus-path --no-comp-dir-path --no-show-locs \
     --type-id-style hash --out-file "tests/abi/${pair%%:*}" "${pair#*:}"
   echo "wrote tests/abi/${pair%%:*}"

@@ -41,7 +41,9 @@ ENDBR64 = bytes.fromhex("f30f1efa")
 # scratch area, never at an offset drawn from the data, so a guard could
 # catch nothing there; it would add a load, a store and a compare to every
 # value written, which costs the writer about a tenth of its time.
-UNGUARDED_BY_DESIGN = {("write_baseline", "scratch"), ("write_fast", "scratch")}
+UNGUARDED_BY_DESIGN = {("write_baseline", "scratch"), ("write_fast", "scratch"),
+                       ("write_many_baseline", "scratch"),
+                       ("write_many_fast", "scratch")}
 
 
 def run(*cmd):
