@@ -395,26 +395,21 @@ bool unescape(std::string_view text, std::string *out) {
   return true;
 }
 
-// The one place the commands meet the codec and the hashes.
+// The one place the commands meet the codec and the hashes: a block of
+// values or keys per call.
 std::size_t encode_values(char **dest, int *left, const long *values,
                           std::size_t count) {
-  std::size_t n = 0;
-  while (n < count && write_vlong(dest, left, values[n]) == 0) ++n;
-  return n;
+  return tessera_write_vlongs(dest, left, values, count);
 }
 
 std::size_t decode_values(char **src, int *left, long *values,
                           std::size_t count) {
-  std::size_t n = 0;
-  while (n<count && * left> 0 && read_vlong(src, left, &values[n]) == 0) ++n;
-  return n;
+  return tessera_read_vlongs(src, left, values, count);
 }
 
 void hash_keys(const void *const *keys, const std::size_t *lengths,
                std::size_t count, std::uint32_t seed, std::uint32_t *hashes) {
-  for (std::size_t i = 0; i < count; ++i) {
-    hashes[i] = hashlittle(keys[i], lengths[i], seed);
-  }
+  tessera_hashlittle_many(keys, lengths, count, seed, hashes);
 }
 
 }  // namespace tessera::tool
