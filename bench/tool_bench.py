@@ -31,8 +31,11 @@ import time
 
 
 def timed(cmd, stdout=subprocess.DEVNULL):
+    # The floors write their checksum to standard error, so that the
+    # compiler keeps their work; it is not shown.
+
     start = time.perf_counter()
-    subprocess.run(cmd, stdout=stdout, check=True)
+    subprocess.run(cmd, stdout=stdout, stderr=subprocess.DEVNULL, check=True)
     return time.perf_counter() - start
 
 
