@@ -29,12 +29,8 @@
 namespace {
 
 using tessera::tool::Input;
+using tessera::tool::is_space;
 using tessera::tool::Output;
-
-bool is_space(char c) {
-  return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' ||
-         c == '\f';
-}
 
 int hash(const char *name, int repeats) {
   Input input;

@@ -171,6 +171,12 @@ class AtomicFile {
   int fd_ = -1;
 };
 
+// The white space that separates integers: space, \t, \n, \v, \f, \r.
+inline bool is_space(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u == ' ' || (u >= '\t' && u <= '\r');
+}
+
 // Refuses binary output on a terminal: prints why and returns false.
 bool binary_output_allowed(int fd, bool force);
 
