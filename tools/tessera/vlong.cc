@@ -7,7 +7,6 @@
 #include <getopt.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -39,28 +38,10 @@ const char kVlongUsage[] =
 constexpr std::size_t kBlock = 4096;
 
 // Where a token stands, for messages: lines and columns counted from 1,
-// columns in bytes. The line ends are counted only over bytes about to be
-// consumed and where a message needs them, apart from the token loop.
+// columns in bytes.
 struct Position {
   std::uint64_t line = 1;
   std::uint64_t line_start = 0;  // offset of the line's first byte
-  std::uint64_t scanned = 0;     // offset up to which lines are counted
-
-  // Counts the line ends from `scanned` up to `upto`, in the window.
-  void scan(const Input &input, const char *upto) {
-    const char *from = input.data() + (scanned - input.offset());
-    if (upto <= from) return;
-    line += static_cast<std::uint64_t>(std::count(from, upto, '\n'));
-    const void *last =
-        memrchr(from, '\n', static_cast<std::size_t>(upto - from));
-    if (last != nullptr) {
-      line_start = input.offset() +
-                   static_cast<std::uint64_t>(static_cast<const char *>(last) -
-                                              input.data()) +
-                   1;
-    }
-    scanned = input.offset() + static_cast<std::uint64_t>(upto - input.data());
-  }
 };
 
 std::string quoted_token(const char *p, std::size_t n) {
@@ -116,7 +97,13 @@ int encode(Output &out, const std::string &name, Progress &progress) {
     const char *end = base + input.size();
     const char *kept = end;  // a token that may go on in the next read
     while (p < end) {
-      while (p < end && is_space(*p)) ++p;
+      while (p < end && is_space(*p)) {
+        if (*p == '\n') {
+          ++pos.line;
+          pos.line_start = input.offset() + (p - base) + 1;
+        }
+        ++p;
+      }
       if (p == end) break;
       const char *token = p;
       while (p < end && !is_space(*p)) ++p;
@@ -129,7 +116,6 @@ int encode(Output &out, const std::string &name, Progress &progress) {
       if (!parse_token(token, static_cast<std::size_t>(p - token),
                        &values[count], &range)) {
         emit_values(out, values, count);
-        pos.scan(input, token);
         std::uint64_t column =
             input.offset() + (token - base) - pos.line_start + 1;
         error(display_name(name) + ":" + std::to_string(pos.line) + ":" +
@@ -142,9 +128,8 @@ int encode(Output &out, const std::string &name, Progress &progress) {
       if (++count == kBlock) {
         emit_values(out, values, count);
         count = 0;
+        if (mapped) progress.advance(static_cast<std::uint64_t>(p - base));
         if (mapped) {
-          progress.advance(static_cast<std::uint64_t>(p - base));
-          pos.scan(input, p);
           input.consume(static_cast<std::size_t>(p - base));
           base = input.data();
           end = base + input.size();
@@ -152,7 +137,6 @@ int encode(Output &out, const std::string &name, Progress &progress) {
         }
       }
     }
-    pos.scan(input, kept);
     input.consume(static_cast<std::size_t>(kept - input.data()));
     // At the end the loop runs once more, for a last token without a space.
     if (input.at_end()) break;
