@@ -17,6 +17,7 @@ import re
 import os
 import random
 import shutil
+import shlex
 import signal
 import stat
 import subprocess
@@ -31,17 +32,24 @@ import models  # noqa: E402
 
 TOOL = os.environ.get("TESSERA_TOOL", "tessera")
 ORACLE = os.environ.get("TESSERA_TOOL_ORACLE", "")
+# The command that runs a program of another architecture (qemu-aarch64 -L
+# ...), empty on the build machine.
+EMULATOR = shlex.split(os.environ.get("TESSERA_TOOL_EMULATOR", ""))
+# The command line of the tool, as typed into a shell.
+TOOL_LINE = " ".join(shlex.quote(w) for w in EMULATOR + [TOOL])
 ALGORITHMS = ["hashlittle", "hashlittle2", "hashbig", "hashword"]
 WORDS = "/usr/share/dict/words"
 
 
 def run(*args, data=None, cwd=None):
-    return subprocess.run([TOOL, *args], input=data, capture_output=True,
+    return subprocess.run([*EMULATOR, TOOL, *args], input=data,
+                          capture_output=True,
                           cwd=cwd, timeout=600)
 
 
 def oracle(*args):
-    out = subprocess.run([ORACLE, *args], capture_output=True, check=True,
+    out = subprocess.run([*EMULATOR, ORACLE, *args], capture_output=True,
+                         check=True,
                          timeout=600)
     return out.stdout.decode().strip()
 
@@ -364,7 +372,7 @@ class CommandTest(Scratch):
 
     def test_interrupted_encode_leaves_no_file(self):
         out = self.path("out.vl")
-        p = subprocess.Popen([TOOL, "vlong", "encode", "-o", out],
+        p = subprocess.Popen([*EMULATOR, TOOL, "vlong", "encode", "-o", out],
                              stdin=subprocess.PIPE)
         p.stdin.write(b"1 2 3 " * 50000)
         p.stdin.flush()
@@ -581,13 +589,13 @@ class TerminalTest(Scratch):
     def test_usage_instead_of_waiting(self):
         for command in ("%s", "%s hash", "%s hash -k"):
             with self.subTest(command=command):
-                self.type("clear; " + command % TOOL + "; echo status=$?")
+                self.type("clear; " + command % TOOL_LINE + "; echo status=$?")
                 screen = self.wait_for(r"status=\d")
                 self.assertIn("Usage: tessera", screen)
                 self.assertIn("status=2", screen)
 
     def test_binary_output_refused_on_terminal(self):
-        self.type("echo 1 2 | %s vlong encode; echo status=$?" % TOOL)
+        self.type("echo 1 2 | %s vlong encode; echo status=$?" % TOOL_LINE)
         screen = self.wait_for(r"status=\d")
         self.assertIn("refusing to write binary output to a terminal",
                       screen)
@@ -603,7 +611,7 @@ class TerminalTest(Scratch):
         sums = self.path("SUMS", ("%s  %s\n%s  %s\n" % (
             models.tool_hash("hashlittle", b"x" * (1 << 20)), first,
             models.tool_hash("hashlittle", payload), fifo)).encode())
-        self.type("clear; %s hash -c %s; echo status=$?" % (TOOL, sums))
+        self.type("clear; %s hash -c %s; echo status=$?" % (TOOL_LINE, sums))
 
         def feed():
             with open(fifo, "wb") as f:
@@ -624,7 +632,7 @@ class TerminalTest(Scratch):
         self.assertNotRegex(screen, r"B/s")
         # -q turns it off.
         self.type("clear; %s hash -q -c %s & sleep 1; cat %s/first > %s; "
-                  "wait; echo status=$?" % (TOOL, sums, self.dir, fifo))
+                  "wait; echo status=$?" % (TOOL_LINE, sums, self.dir, fifo))
         screen = self.wait_for(r"status=\d")
         self.assertNotIn("checking:", screen)
 
