@@ -507,6 +507,35 @@ class CommandTest(Scratch):
 
     # ---- the command as a whole
 
+    def test_standard_input_from_a_file_starts_where_it_stands(self):
+        name = self.path("two-lines", b"skip me\nabc")
+        r = subprocess.run("{ read -r first; %s hash; } < %s"
+                           % (TOOL_LINE, shlex.quote(name)), shell=True,
+                           capture_output=True)
+        self.assertEqual(r.stdout, b"0e397631  -\n")
+        with open(name, "rb") as f:
+            r = subprocess.run([*EMULATOR, TOOL, "hash"], stdin=f,
+                               capture_output=True)
+        self.assertEqual(r.stdout.decode(), models.tool_hash(
+            "hashlittle", b"skip me\nabc") + "  -\n")
+
+    def test_a_full_output_is_a_failure(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        key = self.path("key", b"abc\n")
+        stream = self.path("stream", bytes(100000))
+        numbers = self.path("numbers", b"1 2 3\n")
+        for args in (["hash", key], ["hash", "-k", key],
+                     ["vlong", "decode", stream], ["vlong", "dump", stream],
+                     ["vlong", "encode", "-f", numbers], ["split", "-d", "b", key],
+                     ["ls", self.dir]):
+            with self.subTest(args=args):
+                with open("/dev/full", "wb") as full:
+                    r = subprocess.run([*EMULATOR, TOOL, *args], stdout=full,
+                                       stderr=subprocess.PIPE)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(b"No space left on device", r.stderr)
+
     def test_help_version_and_usage_errors(self):
         for command in (["hash"], ["vlong"], ["split"], ["ls"], []):
             with self.subTest(command=command):

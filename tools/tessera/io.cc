@@ -129,7 +129,10 @@ bool Input::open(const std::string &name, Progress *progress) {
     error(display_name(name) + ": " + reason(EISDIR));
     return false;
   }
-  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+  // Standard input redirected from a file is mapped only when it is read
+  // from the start: a shell may have consumed part of it already.
+  const bool from_start = fd_ != 0 || lseek(fd_, 0, SEEK_CUR) == 0;
+  if (S_ISREG(st.st_mode) && st.st_size > 0 && from_start) {
     void *map = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
                      MAP_PRIVATE, fd_, 0);
     if (map != MAP_FAILED) {
