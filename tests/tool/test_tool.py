@@ -383,10 +383,20 @@ class CommandTest(Scratch):
         self.assertEqual(p.returncode, -signal.SIGTERM)
         self.assertEqual(os.listdir(self.dir), [])
 
-    def test_output_to_a_device_is_written_in_place(self):
-        r = run("vlong", "encode", "-o", "/dev/null", data=b"1 2")
+    def test_output_to_a_pipe_is_written_in_place(self):
+        # Renaming a temporary file over it would replace the pipe itself.
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        got = []
+        reader = threading.Thread(
+            target=lambda: got.append(open(fifo, "rb").read()))
+        reader.start()
+        r = run("vlong", "encode", "-o", fifo, data=b"1 128")
+        reader.join(timeout=20)
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
+        self.assertEqual(got, [bytes.fromhex("018f80")])
+        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+        self.assertEqual(os.listdir(self.dir), ["fifo"])
 
     @staticmethod
     def umask():
