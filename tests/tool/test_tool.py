@@ -388,8 +388,11 @@ class CommandTest(Scratch):
         fifo = self.path("fifo")
         os.mkfifo(fifo)
         got = []
-        reader = threading.Thread(
-            target=lambda: got.append(open(fifo, "rb").read()))
+
+        def read_all():
+            with open(fifo, "rb") as f:
+                got.append(f.read())
+        reader = threading.Thread(target=read_all)
         reader.start()
         r = run("vlong", "encode", "-o", fifo, data=b"1 128")
         reader.join(timeout=20)
