@@ -11,6 +11,11 @@
 #     the headers, the .so link, the CMake package and tessera.pc; depends on
 #     exactly the runtime package of the same version.
 #
+#   tessera-tools  (component tools, section utils, Multi-Arch: foreign)
+#     the tessera command, its manual page and bash completion; depends on
+#     exactly the runtime package of the same version. Made when the tool is
+#     built (TESSERA_BUILD_TOOLS).
+#
 # The .tar.gz holds the whole install, as `cmake --install` lays it down.
 set(TESSERA_RUNTIME_PACKAGE libtessera${PROJECT_VERSION_MAJOR})
 set(TESSERA_DEB_DIR ${CMAKE_CURRENT_BINARY_DIR}/debian)
@@ -18,6 +23,13 @@ set(TESSERA_DEB_DIR ${CMAKE_CURRENT_BINARY_DIR}/debian)
 # packages names themselves here (the lintian overrides explain the default).
 set(TESSERA_PACKAGE_CONTACT "The tessera Authors <tessera@localhost>" CACHE
   STRING "Maintainer field of the Debian packages")
+
+set(TESSERA_TOOL_FILE "")
+if(TESSERA_BUILD_TOOLS)
+  list(APPEND TESSERA_COMPONENTS tools)
+  list(APPEND TESSERA_COMPONENT_PACKAGES tessera-tools)
+  set(TESSERA_TOOL_FILE "$<TARGET_FILE:tessera_tool>")
+endif()
 
 # Packages of the same commit are the same bytes, wherever and whenever they
 # are made, as Debian checks it: every time stamp in them (the changelog's
@@ -132,6 +144,22 @@ directory by name prefix.
 This package contains the headers (the codec and hash headers also compile
 as C11), the static library, the CMake package tessera::tessera and the
 pkg-config file.")
+
+# The tool's Depends: the runtime package of this very version, then what
+# the program needs of the system (computed in the project config file).
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME tessera-tools)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION
+"command-line tool for the tessera library: lookup3 hashes, vlong streams
+tessera is a small C++17 library of general-purpose building blocks: a
+compact self-delimiting encoding of signed 64-bit integers, the lookup3
+family of 32-bit hashes, a tokenizer that splits a text at a set of
+delimiter bytes, and directory file sets that list the entries of a
+directory by name prefix.
+
+This package contains the tessera command, which hashes files and keys and
+checks lists of hashes, encodes, decodes and dumps vlong streams, splits
+text into fields and lists file sets.")
 
 # Read by cpack itself: the runtime package's Depends, from the built
 # library. The pre-build script strips and checks the staged library; the

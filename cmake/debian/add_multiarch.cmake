@@ -15,9 +15,15 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   execute_process(COMMAND dpkg-deb -R "${package}" "${tree}"
     COMMAND_ERROR_IS_FATAL ANY)
   file(READ "${tree}/DEBIAN/control" control)
+  # The tool serves a system of any architecture; the libraries are
+  # installed side by side for each.
+  set(multiarch same)
+  if(package MATCHES "/tessera-tools_[^/]*$")
+    set(multiarch foreign)
+  endif()
   if(NOT control MATCHES "(^|\n)Multi-Arch:")
     string(REGEX REPLACE "(^|\n)(Architecture: [^\n]*)"
-      "\\1\\2\nMulti-Arch: same" control "${control}")
+      "\\1\\2\nMulti-Arch: ${multiarch}" control "${control}")
   endif()
   # Each file and link its size in KiB, rounded up; each directory, the
   # top one included, 1 KiB.

@@ -49,6 +49,27 @@ if(checked EQUAL 0)
 endif()
 message(STATUS "checked the hardening of and stripped ${checked} shared object(s)")
 
+# The programs, checked and stripped the same way.
+file(GLOB_RECURSE staged_programs LIST_DIRECTORIES false
+  "${CPACK_TEMPORARY_DIRECTORY}/*")
+list(FILTER staged_programs INCLUDE REGEX "/usr/bin/[^/]+$")
+foreach(file IN LISTS staged_programs)
+  execute_process(
+    COMMAND "${CPACK_TESSERA_PYTHON}" "${CPACK_TESSERA_HARDENING_CHECK}"
+      --readelf "${CPACK_TESSERA_READELF}" --objdump "${CPACK_TESSERA_OBJDUMP}"
+      --arch "${CPACK_TESSERA_ARCH}" "${file}"
+    RESULT_VARIABLE rc
+    OUTPUT_VARIABLE out
+    ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${file} is not hardened:\n${out}")
+  endif()
+  execute_process(
+    COMMAND "${CPACK_TESSERA_OBJCOPY}" --strip-unneeded
+      --remove-section=.comment --remove-section=.note "${file}"
+    COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+
 file(GLOB_RECURSE archives LIST_DIRECTORIES false
   "${CPACK_TEMPORARY_DIRECTORY}/*.a")
 foreach(file IN LISTS archives)

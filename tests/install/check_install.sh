@@ -56,7 +56,7 @@ else
   build=$work/build
   cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_EXAMPLES=OFF \
-    -DTESSERA_BUILD_PYTHON=OFF >/dev/null
+    -DTESSERA_BUILD_PYTHON=OFF -DTESSERA_BUILD_TOOLS=OFF >/dev/null
 fi
 cmake --build "$build" -j "$jobs" >/dev/null
 stage=$work/stage
