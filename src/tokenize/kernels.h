@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -38,6 +39,12 @@ namespace {
 using SplitFunction = void (*)(const std::string &src, const DelimiterSet &set,
                                bool trim, const std::string &null_subst,
                                std::vector<std::string> *out);
+// The same for views: each splits a non-empty `text` at a non-empty `set`
+// into the empty `fields`.
+using SplitViewsFunction = void (*)(std::string_view text,
+                                    const DelimiterSet &set, bool trim,
+                                    std::string_view null_subst,
+                                    std::vector<std::string_view> *fields);
 
 // Kernels in the order they are tried: the first whose `fits` accepts the set
 // takes it, and the last one takes any set.
@@ -89,6 +96,22 @@ TESSERA_ALWAYS_INLINE void split_first_fit(
                                                             null_subst, out);
 }
 
+// As split_first_fit, into views.
+template <class Path, class Kernel, class... Others>
+TESSERA_ALWAYS_INLINE void split_views_first_fit(
+    KernelList<Kernel, Others...> /*list*/, std::string_view text,
+    const DelimiterSet &set, bool trim, std::string_view null_subst,
+    std::vector<std::string_view> *fields) {
+  if constexpr (sizeof...(Others) != 0) {
+    if (!Kernel::fits(set)) {
+      return split_views_first_fit<Path>(KernelList<Others...>(), text, set,
+                                         trim, null_subst, fields);
+    }
+  }
+  SplitOwner<Path, Kernel>::type::template split_views_by<Kernel>(
+      text, set, trim, null_subst, fields);
+}
+
 // The entry point of a path, `split`, and the split by each of its kernels,
 // `split_by`, compiled with the path's target `attributes` (a list, which
 // parentheses would break) and scanning with the path's kMoves32. Each
@@ -97,18 +120,32 @@ TESSERA_ALWAYS_INLINE void split_first_fit(
 // scans outgrew the compiler's limits on the growth of one function and the
 // kernels' classification of 64 bytes became calls. The entry point then
 // only picks the kernel, with no frame that a short call would pay for.
+// `split_views` and `split_views_by` are the same for views, on the same
+// kernels and the same list.
 // NOLINTBEGIN(bugprone-macro-parentheses)
-#define TESSERA_SPLIT_PATH(path, attributes)                             \
-  template <class Kernel>                                                \
-  attributes __attribute__((noinline, flatten)) static void split_by(    \
-      const std::string &src, const DelimiterSet &set, bool trim,        \
-      const std::string &null_subst, std::vector<std::string> *out) {    \
-    split_with<path::kMoves32>(Kernel(set), src, trim, null_subst, out); \
-  }                                                                      \
-  attributes static void split(                                          \
-      const std::string &src, const DelimiterSet &set, bool trim,        \
-      const std::string &null_subst, std::vector<std::string> *out) {    \
-    split_first_fit<path>(Kernels(), src, set, trim, null_subst, out);   \
+#define TESSERA_SPLIT_PATH(path, attributes)                                \
+  template <class Kernel>                                                   \
+  attributes __attribute__((noinline, flatten)) static void split_by(       \
+      const std::string &src, const DelimiterSet &set, bool trim,           \
+      const std::string &null_subst, std::vector<std::string> *out) {       \
+    split_with<path::kMoves32>(Kernel(set), src, trim, null_subst, out);    \
+  }                                                                         \
+  attributes static void split(                                             \
+      const std::string &src, const DelimiterSet &set, bool trim,           \
+      const std::string &null_subst, std::vector<std::string> *out) {       \
+    split_first_fit<path>(Kernels(), src, set, trim, null_subst, out);      \
+  }                                                                         \
+  template <class Kernel>                                                   \
+  attributes __attribute__((noinline, flatten)) static void split_views_by( \
+      std::string_view text, const DelimiterSet &set, bool trim,            \
+      std::string_view null_subst, std::vector<std::string_view> *fields) { \
+    split_views_with(Kernel(set), text, trim, null_subst, fields);          \
+  }                                                                         \
+  attributes static void split_views(                                       \
+      std::string_view text, const DelimiterSet &set, bool trim,            \
+      std::string_view null_subst, std::vector<std::string_view> *fields) { \
+    split_views_first_fit<path>(Kernels(), text, set, trim, null_subst,     \
+                                fields);                                    \
   }
 // NOLINTEND(bugprone-macro-parentheses)
 
@@ -230,6 +267,18 @@ first_runnable(PathList<Path, Others...> /*list*/, const CpuFeatures &cpu) {
   return Path::split;
 }
 
+// As first_runnable, the views entry point.
+template <class Path, class... Others>
+TESSERA_RESOLVER TESSERA_ALWAYS_INLINE SplitViewsFunction first_runnable_views(
+    PathList<Path, Others...> /*list*/, const CpuFeatures &cpu) {
+  if constexpr (sizeof...(Others) != 0) {
+    if (!Path::runs(cpu)) {
+      return first_runnable_views(PathList<Others...>(), cpu);
+    }
+  }
+  return Path::split_views;
+}
+
 #elif defined(__aarch64__)
 
 // Every aarch64 processor: compares for up to four delimiters, the byte
@@ -251,13 +300,15 @@ struct NeonPath {
 struct SplitPath {
   const char *name;
   SplitFunction split;
+  SplitViewsFunction split_views;
   bool runnable;
   const char *(*kernel)(const DelimiterSet &set);
 };
 
 template <class Path>
 SplitPath split_path(bool runnable) {
-  return {Path::kName, Path::split, runnable, [](const DelimiterSet &set) {
+  return {Path::kName, Path::split, Path::split_views, runnable,
+          [](const DelimiterSet &set) {
             return first_fit_name(typename Path::Kernels(), set);
           }};
 }

@@ -35,12 +35,14 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/attributes.h"
 #include "tokenize/bits.h"
 #include "tokenize/in_place.h"
+#include "tokenize/views.h"
 
 namespace {
 
@@ -392,6 +394,44 @@ __attribute__((noinline)) inline void split_short_text(
   if (mask.high != 0) add_fields_of(p + 64, mask.high);
   add(begin, static_cast<std::size_t>(end - begin));
   strings.commit();
+}
+
+// The fields of a short text (as for split_short_text) as views into the
+// empty `fields`, counted from the marks and written once. A view may end
+// anywhere, so a text of fewer than 16 bytes is copied into a block of 16
+// and the marks past it dropped.
+inline void split_short_views(std::string_view text, std::string_view tok,
+                              bool trim, std::string_view null_subst,
+                              std::vector<std::string_view> &fields) {
+  const char *const p = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  if (n < 16) {
+    alignas(16) std::array<char, 16> block = {};
+    std::memcpy(block.data(), p, n);
+    low = short_mask(block.data(), 16, tok.data(), tok.size(), false).bits &
+          ((std::uint64_t{1} << n) - 1);
+  } else {
+    const ShortMask mask = short_text_mask(p, n, tok.data(), tok.size(), false);
+    low = mask.low;
+    high = mask.high;
+  }
+  std::size_t count = popcount64(low) + popcount64(high) + 1;
+  if (trim) {
+    // The bytes that start a field: not delimiters, after one or first.
+    const std::uint64_t low_valid =
+        n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    const std::uint64_t high_valid =
+        n > 64 ? (std::uint64_t{1} << (n - 64)) - 1 : 0;
+    count = popcount64(~low & low_valid & (low << 1U | 1U)) +
+            popcount64(~high & high_valid & (high << 1U | low >> 63U));
+    if (count == 0) return;
+  }
+  ViewWriter views(room_for_views(fields, count), p, trim, null_subst);
+  views.end_fields(p, low);
+  if (high != 0) views.end_fields(p + 64, high);
+  views.finish(p + n);
 }
 
 }  // namespace
