@@ -204,6 +204,10 @@ struct Ssse3Path {
   }
   using Kernels =
       KernelList<Sse2Compare<1>, Sse2Compare<2>, Sse2Compare<4>, Ssse3Nibble>;
+  // The compares' splits are the SSE2 path's own: compiled for SSSE3 they
+  // differ only in how the set's bytes are broadcast, once a call.
+  using Borrowed = KernelList<Sse2Compare<1>, Sse2Compare<2>, Sse2Compare<4>>;
+  using Lender = Sse2Path;
   TESSERA_SPLIT_PATH(Ssse3Path, TESSERA_SSSE3)
 };
 
@@ -343,6 +347,27 @@ inline SplitPath chosen_split_path() {
   return split_path<PortablePath>(true);
 }
 
+// The name of the kernel a path's list picks for a set, by path: only the
+// names, so that a unit asking for them compiles no split.
+using KernelNameFunction = const char *(*)(const DelimiterSet &set);
+template <class Path>
+const char *kernel_name_of(const DelimiterSet &set) {
+  return first_fit_name(typename Path::Kernels(), set);
+}
+
+#if defined(__x86_64__)
+// The names of the kernels of the first path of the list that `cpu` runs.
+template <class Path, class... Others>
+KernelNameFunction chosen_kernel_names(PathList<Path, Others...> /*list*/,
+                                       const CpuFeatures &cpu) {
+  if constexpr (sizeof...(Others) != 0) {
+    if (!Path::runs(cpu))
+      return chosen_kernel_names(PathList<Others...>(), cpu);
+  }
+  return kernel_name_of<Path>;
+}
+#endif
+
 // The kernel `tokenize` takes on this processor for a text of `length` bytes
 // at the set `tok`, for the benchmarks' report: on x86-64 a short text at a
 // small set takes the short-text path before any kernel. The path is asked
@@ -352,11 +377,16 @@ inline const char *tokenize_kernel_name(const std::string &tok,
                                         std::size_t length) {
 #if defined(__x86_64__)
   if (takes_short_text(length, tok.size())) return "short_text";
+  static const KernelNameFunction name =
+      chosen_kernel_names(Paths(), cpu_features());
+#elif defined(__aarch64__)
+  static_cast<void>(length);
+  const KernelNameFunction name = kernel_name_of<NeonPath>;
 #else
   static_cast<void>(length);
+  const KernelNameFunction name = kernel_name_of<PortablePath>;
 #endif
-  static const SplitPath path = chosen_split_path();
-  return path.kernel(DelimiterSet(tok));
+  return name(DelimiterSet(tok));
 }
 
 }  // namespace

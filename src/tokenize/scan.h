@@ -136,15 +136,13 @@ TESSERA_ALWAYS_INLINE const char *cross_run(const Kernel &kernel, const char *p,
 
 // Ends a field at each delimiter bit of `mask`, for the block at `p`, and
 // flushes each batch that fills, counting the rest of the text first when the
-// batch was dense.
+// batch was dense. Entered only while the collector is not direct():
+// split_with hands the rest of the text to the direct scans as soon as it
+// is.
 template <bool kMoves32, class Kernel>
 TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
                                       const char *p, std::uint64_t mask,
                                       FieldCollector &fields) {
-  if (fields.direct()) {
-    fields.template build_fields<kMoves32>(p, mask);
-    return;
-  }
   FieldCollector::Cursor cursor = fields.cursor();
   while (mask != 0) {
     const char *at = p + __builtin_ctzll(mask);

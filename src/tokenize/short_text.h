@@ -396,10 +396,30 @@ __attribute__((noinline)) inline void split_short_text(
   strings.commit();
 }
 
+// The delimiters of p[0..n-1], 1 <= n < 16, where nothing past them may be
+// read (a view has no string's storage behind it): the bytes gathered into
+// one register as set_lanes gathers a set's, by two loads of 8 or of 4
+// bytes that overlap, or three single bytes, and the marks moved back to
+// the bytes they stand for. Copied into a block of zeros instead, the text
+// was read back by a load that waited on the copy's stores, which took a
+// word most of its time.
+TESSERA_ALWAYS_INLINE std::uint64_t tiny_view_mask(const char *p, std::size_t n,
+                                                   const char *set,
+                                                   std::size_t set_size) {
+  const __m128i block = set_lanes(p, n);
+  __m128i hits = _mm_setzero_si128();
+  auto mark = [&](__m128i delimiter) __attribute__((always_inline)) {
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, delimiter));
+  };
+  for_each_set_byte(set, set_size, mark);
+  const auto m = static_cast<std::uint64_t>(_mm_movemask_epi8(hits));
+  if (n >= 8) return (m & 0xFFU) | (m >> 8U) << (n - 8);
+  if (n >= 4) return (m & 0xFU) | ((m >> 4U) & 0xFU) << (n - 4);
+  return (m & 1U) | ((m >> 1U) & 1U) << (n / 2) | ((m >> 2U) & 1U) << (n - 1);
+}
+
 // The fields of a short text (as for split_short_text) as views into the
-// empty `fields`, counted from the marks and written once. A view may end
-// anywhere, so a text of fewer than 16 bytes is copied into a block of 16
-// and the marks past it dropped.
+// empty `fields`, counted from the marks and written once.
 inline void split_short_views(std::string_view text, std::string_view tok,
                               bool trim, std::string_view null_subst,
                               std::vector<std::string_view> &fields) {
@@ -408,10 +428,7 @@ inline void split_short_views(std::string_view text, std::string_view tok,
   std::uint64_t low = 0;
   std::uint64_t high = 0;
   if (n < 16) {
-    alignas(16) std::array<char, 16> block = {};
-    std::memcpy(block.data(), p, n);
-    low = short_mask(block.data(), 16, tok.data(), tok.size(), false).bits &
-          ((std::uint64_t{1} << n) - 1);
+    low = tiny_view_mask(p, n, tok.data(), tok.size());
   } else {
     const ShortMask mask = short_text_mask(p, n, tok.data(), tok.size(), false);
     low = mask.low;
