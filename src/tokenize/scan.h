@@ -136,13 +136,19 @@ TESSERA_ALWAYS_INLINE const char *cross_run(const Kernel &kernel, const char *p,
 
 // Ends a field at each delimiter bit of `mask`, for the block at `p`, and
 // flushes each batch that fills, counting the rest of the text first when the
-// batch was dense. Entered only while the collector is not direct():
-// split_with hands the rest of the text to the direct scans as soon as it
-// is.
+// batch was dense.
 template <bool kMoves32, class Kernel>
 TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
                                       const char *p, std::uint64_t mask,
                                       FieldCollector &fields) {
+  // Never taken: split_with hands the rest of the text to the direct scans
+  // as soon as the collector is direct(). Deleting it saves some 8 KB a
+  // kernel, but moved GCC's layout of the AVX2 splits so that prose and
+  // short fields at the nibble kernels took 3-4% longer.
+  if (fields.direct()) {
+    fields.template build_fields<kMoves32>(p, mask);
+    return;
+  }
   FieldCollector::Cursor cursor = fields.cursor();
   while (mask != 0) {
     const char *at = p + __builtin_ctzll(mask);
