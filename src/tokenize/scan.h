@@ -383,8 +383,8 @@ TESSERA_ALWAYS_INLINE void split_views_with(
   const char *const end = text + src.size();
   const FieldCount count = count_fields(kernel, text, text, end, trim);
   if (count.fields == 0) return;
-  ViewWriter views(room_for_views(*fields, count.fields), text, trim,
-                   null_subst);
+  ViewWriter views(room_for_views(*fields, count.fields), count.fields, text,
+                   trim, null_subst);
   const char *p = text;
   const char *holds_delimiter = p;
   for (; end - p >= 64; p += 64) {

@@ -445,7 +445,7 @@ inline void split_short_views(std::string_view text, std::string_view tok,
             popcount64(~high & high_valid & (high << 1U | low >> 63U));
     if (count == 0) return;
   }
-  ViewWriter views(room_for_views(fields, count), p, trim, null_subst);
+  ViewWriter views(room_for_views(fields, count), count, p, trim, null_subst);
   views.end_fields(p, low);
   if (high != 0) views.end_fields(p + 64, high);
   views.finish(p + n);
