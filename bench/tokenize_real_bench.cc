@@ -44,6 +44,12 @@
 // second are calls per second); in the side-by-side runs, each
 // implementation's nanoseconds per call (<implementation>_ns) and its time
 // over tessera's (floor_over_tessera, absl_over_tessera).
+//
+// tokenize_views_turns/<text>/<call>/<set>/<keep|trim> times, in the same
+// turns, tessera::split_views into a vector every call reuses (views), then
+// tokenize, a views floor (the same reused vector filled from the cuts
+// found beforehand) and absl::StrSplit converted into a new
+// std::vector<absl::string_view> (absl_views); the ratios are over views.
 
 #include <benchmark/benchmark.h>
 #include <tessera/string_utils.h>

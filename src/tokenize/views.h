@@ -83,10 +83,11 @@ class ViewWriter {
     // select; both candidates are valid pointers.
     const auto from = reinterpret_cast<std::uintptr_t>(begin_);
     const auto subst = reinterpret_cast<std::uintptr_t>(null_subst_.data());
-    // NOLINTNEXTLINE(performance-no-int-to-ptr)
-    *out_++ = std::string_view(
-        reinterpret_cast<const char *>(from ^ ((from ^ subst) & empty)),
-        size | (null_subst_.size() & empty));
+    // NOLINTBEGIN(performance-no-int-to-ptr)
+    const auto *const data =
+        reinterpret_cast<const char *>(from ^ ((from ^ subst) & empty));
+    // NOLINTEND(performance-no-int-to-ptr)
+    *out_++ = std::string_view(data, size | (null_subst_.size() & empty));
   }
 
   std::string_view *out_;
