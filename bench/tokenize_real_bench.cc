@@ -44,6 +44,12 @@
 // second are calls per second); in the side-by-side runs, each
 // implementation's nanoseconds per call (<implementation>_ns) and its time
 // over tessera's (floor_over_tessera, absl_over_tessera).
+//
+// tokenize_views_turns/<text>/<call>/<set>/<keep|trim> times, in the same
+// turns, tessera::split_views into a vector every call reuses (views), then
+// tokenize, a views floor (the same reused vector filled from the cuts
+// found beforehand) and absl::StrSplit converted into a new
+// std::vector<absl::string_view> (absl_views); the ratios are over views.
 
 #include <benchmark/benchmark.h>
 #include <tessera/string_utils.h>
@@ -59,6 +65,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -121,7 +128,7 @@ Calls make_calls(const std::string &src, Call call, const std::string &set,
   return out;
 }
 
-enum class Impl { kTessera, kFloor, kAbsl };
+enum class Impl { kTessera, kFloor, kAbsl, kViews, kViewsFloor, kAbslViews };
 
 const char *impl_name(Impl impl) {
   switch (impl) {
@@ -131,6 +138,12 @@ const char *impl_name(Impl impl) {
       return "floor";
     case Impl::kAbsl:
       return "absl";
+    case Impl::kViews:
+      return "views";
+    case Impl::kViewsFloor:
+      return "views_floor";
+    case Impl::kAbslViews:
+      return "absl_views";
   }
   return "?";
 }
@@ -146,7 +159,45 @@ std::vector<std::string> floor_call(const Calls &calls, std::size_t i) {
   return out;
 }
 
+// The views of call i: split_views into a vector that every call reuses, as
+// a caller reading line after line keeps one; the floor, the same vector
+// filled from the cuts.
+std::vector<std::string_view> &reused_views() {
+  static std::vector<std::string_view> views;
+  return views;
+}
+std::vector<std::string> as_strings(const std::vector<std::string_view> &v) {
+  return {v.begin(), v.end()};
+}
+std::vector<std::string> views_call(const Calls &calls, std::size_t i,
+                                    const std::string &set, bool trim) {
+  std::vector<std::string_view> &views = reused_views();
+  tessera::split_views(calls.texts[i], set, trim, "", views);
+  return as_strings(views);
+}
+std::vector<std::string> views_floor_call(const Calls &calls, std::size_t i) {
+  const std::string &t = calls.texts[i];
+  std::vector<std::string_view> views;
+  for (std::size_t k = calls.first[i]; k < calls.first[i + 1]; ++k)
+    views.emplace_back(t.data() + calls.cuts[k].start, calls.cuts[k].size);
+  return as_strings(views);
+}
+
 #ifdef TESSERA_BENCH_HAVE_ABSL
+// absl's views: StrSplit converted straight into a vector of views, its own
+// fastest way to one.
+std::vector<absl::string_view> absl_views_call(const std::string &src,
+                                               const std::string &set,
+                                               bool trim) {
+  if (set.size() == 1) {
+    if (trim)
+      return absl::StrSplit(src, absl::ByChar(set[0]), absl::SkipEmpty());
+    return absl::StrSplit(src, absl::ByChar(set[0]));
+  }
+  if (trim) return absl::StrSplit(src, absl::ByAnyChar(set), absl::SkipEmpty());
+  return absl::StrSplit(src, absl::ByAnyChar(set));
+}
+
 std::vector<std::string> absl_call(const std::string &src,
                                    const std::string &set, bool trim) {
   if (set.size() == 1) {
@@ -243,6 +294,20 @@ bool agrees(const Case &c, bool trim, Impl impl, const Calls &calls,
         same = absl_call(calls.texts[i], set, trim) == mine;
 #endif
         break;
+      case Impl::kViews:
+        same = views_call(calls, i, set, trim) == mine;
+        break;
+      case Impl::kViewsFloor:
+        same = views_floor_call(calls, i) == mine;
+        break;
+      case Impl::kAbslViews:
+#ifdef TESSERA_BENCH_HAVE_ABSL
+      {
+        const auto views = absl_views_call(calls.texts[i], set, trim);
+        same = std::vector<std::string>(views.begin(), views.end()) == mine;
+      }
+#endif
+      break;
     }
   }
   checked[{&c, trim, impl}] = same;
@@ -278,6 +343,37 @@ bool agrees(const Case &c, bool trim, Impl impl, const Calls &calls,
 #ifdef TESSERA_BENCH_HAVE_ABSL
       for (std::size_t i = b; i < e; ++i) {
         auto out = absl_call(calls.texts[i], set, trim);
+        benchmark::DoNotOptimize(out);
+      }
+#endif
+      break;
+    case Impl::kViews: {
+      std::vector<std::string_view> &views = reused_views();
+      for (std::size_t i = b; i < e; ++i) {
+        tessera::split_views(calls.texts[i], set, trim, null_subst, views);
+        benchmark::DoNotOptimize(views.data());
+        benchmark::ClobberMemory();
+      }
+      break;
+    }
+    case Impl::kViewsFloor: {
+      std::vector<std::string_view> &views = reused_views();
+      for (std::size_t i = b; i < e; ++i) {
+        const char *t = calls.texts[i].data();
+        const std::size_t end = calls.first[i + 1];
+        views.clear();
+        views.reserve(end - calls.first[i]);
+        for (std::size_t k = calls.first[i]; k < end; ++k)
+          views.emplace_back(t + calls.cuts[k].start, calls.cuts[k].size);
+        benchmark::DoNotOptimize(views.data());
+        benchmark::ClobberMemory();
+      }
+      break;
+    }
+    case Impl::kAbslViews:
+#ifdef TESSERA_BENCH_HAVE_ABSL
+      for (std::size_t i = b; i < e; ++i) {
+        auto out = absl_views_call(calls.texts[i], set, trim);
         benchmark::DoNotOptimize(out);
       }
 #endif
@@ -408,6 +504,12 @@ const bool registered = [] {
 #ifdef TESSERA_BENCH_HAVE_ABSL
   impls.push_back(Impl::kAbsl);
 #endif
+  // split_views first, so that the ratios are over it.
+  static std::vector<Impl> views_impls = {Impl::kViews, Impl::kTessera,
+                                          Impl::kViewsFloor};
+#ifdef TESSERA_BENCH_HAVE_ABSL
+  views_impls.push_back(Impl::kAbslViews);
+#endif
   for (const TextSource &t : kTexts) {
     if (text(t.name).empty()) {
       std::fprintf(stderr,
@@ -431,6 +533,12 @@ const bool registered = [] {
                                "/" + call_name(c.call) + "/" + c.set + "/" +
                                (trim ? "trim" : "keep");
       benchmark::RegisterBenchmark(name.c_str(), bench_turns, &c, trim, &impls)
+          ->UseManualTime();
+      const std::string views_name = std::string("tokenize_views_turns/") +
+                                     c.text + "/" + call_name(c.call) + "/" +
+                                     c.set + "/" + (trim ? "trim" : "keep");
+      benchmark::RegisterBenchmark(views_name.c_str(), bench_turns, &c, trim,
+                                   &views_impls)
           ->UseManualTime();
     }
   }

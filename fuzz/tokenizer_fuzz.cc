@@ -9,11 +9,14 @@
 // and on and with the default arguments, and must throw its text for an empty
 // text or an empty set. Each scan this processor can execute is run directly as
 // well, whichever one the library picks, and every result holds at most about
-// twice its fields.
+// twice its fields. split_views must give the same fields as views, by the
+// library's pick and by each scan, every empty one kept being a view of the
+// stand-in itself, and refuse what tokenize refuses with the same text.
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check.h"
@@ -65,6 +68,32 @@ bool throws_empty_string(const std::string &src, const std::string &tok,
   return false;
 }
 
+// Whether split_views refuses the arguments with tokenize's text, leaving
+// the vector as it was.
+bool views_throw_empty_string(const std::string &src, const std::string &tok,
+                              bool trim) {
+  std::vector<std::string_view> views = {"kept"};
+  try {
+    static_cast<void>(tessera::split_views(src, tok, trim, "", views));
+  } catch (const char *text) {
+    TESSERA_FUZZ_CHECK(std::strcmp(text, "tokenize: empty string") == 0);
+    TESSERA_FUZZ_CHECK(views.size() == 1 && views[0] == "kept");
+    return true;
+  }
+  return false;
+}
+
+// Whether `views` are `expected`, each empty one a view of `null_subst`.
+bool same_fields(const std::vector<std::string_view> &views,
+                 const Fields &expected, const std::string &null_subst) {
+  if (views.size() != expected.size()) return false;
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    if (views[i] != expected[i]) return false;
+    if (views[i].empty() && views[i].data() != null_subst.data()) return false;
+  }
+  return true;
+}
+
 // The memory a result keeps is proportional to its fields.
 bool within_bound(const Fields &fields) {
   return fields.capacity() <= 2 * fields.size() + 64;
@@ -97,12 +126,18 @@ void tokenizer_one_input(const std::uint8_t *data, std::size_t size) {
   for (const bool trim : {false, true}) {
     if (src.empty() || tok.empty()) {
       TESSERA_FUZZ_CHECK(throws_empty_string(src, tok, trim));
+      TESSERA_FUZZ_CHECK(views_throw_empty_string(src, tok, trim));
       continue;
     }
     const Fields expected = model_tokenize(src, tok, trim, null_subst);
     const Fields got = tokenize(src, tok, trim, null_subst);
     TESSERA_FUZZ_CHECK(got == expected);
     TESSERA_FUZZ_CHECK(within_bound(got));
+    std::vector<std::string_view> views;
+    const std::size_t count =
+        tessera::split_views(src, tok, trim, null_subst, views);
+    TESSERA_FUZZ_CHECK(count == views.size());
+    TESSERA_FUZZ_CHECK(same_fields(views, expected, null_subst));
     const DelimiterSet set(tok);
     for (const SplitPath &path : split_paths()) {
       if (!path.runnable) continue;
@@ -110,10 +145,15 @@ void tokenizer_one_input(const std::uint8_t *data, std::size_t size) {
       path.split(src, set, trim, null_subst, &direct);
       TESSERA_FUZZ_CHECK(direct == expected);
       TESSERA_FUZZ_CHECK(within_bound(direct));
+      views.clear();
+      path.split_views(src, set, trim, null_subst, &views);
+      TESSERA_FUZZ_CHECK(same_fields(views, expected, null_subst));
     }
     // Either argument alone being empty is refused too.
     TESSERA_FUZZ_CHECK(throws_empty_string("", tok, trim));
     TESSERA_FUZZ_CHECK(throws_empty_string(src, "", trim));
+    TESSERA_FUZZ_CHECK(views_throw_empty_string("", tok, trim));
+    TESSERA_FUZZ_CHECK(views_throw_empty_string(src, "", trim));
   }
   if (!src.empty() && !tok.empty()) {
     TESSERA_FUZZ_CHECK(tokenize(src, tok) ==

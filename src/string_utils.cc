@@ -3,8 +3,10 @@
 
 #include "tessera/string_utils.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/attributes.h"
@@ -28,6 +30,19 @@ void split(const std::string &src, const DelimiterSet &set, bool trim,
            const std::string &null_subst, std::vector<std::string> *out)
     __attribute__((ifunc("tessera_resolve_split")));
 
+// The same for views.
+[[maybe_unused]] SplitViewsFunction resolve_split_views() __asm__(
+    "tessera_resolve_split_views");
+
+TESSERA_RESOLVER SplitViewsFunction resolve_split_views() {
+  return first_runnable_views(Paths(), cpu_features());
+}
+
+void split_views_at(std::string_view text, const DelimiterSet &set, bool trim,
+                    std::string_view null_subst,
+                    std::vector<std::string_view> *fields)
+    __attribute__((ifunc("tessera_resolve_split_views")));
+
 #elif defined(__aarch64__)
 
 void split(const std::string &src, const DelimiterSet &set, bool trim,
@@ -35,11 +50,23 @@ void split(const std::string &src, const DelimiterSet &set, bool trim,
   NeonPath::split(src, set, trim, null_subst, out);
 }
 
+void split_views_at(std::string_view text, const DelimiterSet &set, bool trim,
+                    std::string_view null_subst,
+                    std::vector<std::string_view> *fields) {
+  NeonPath::split_views(text, set, trim, null_subst, fields);
+}
+
 #else
 
 void split(const std::string &src, const DelimiterSet &set, bool trim,
            const std::string &null_subst, std::vector<std::string> *out) {
   PortablePath::split(src, set, trim, null_subst, out);
+}
+
+void split_views_at(std::string_view text, const DelimiterSet &set, bool trim,
+                    std::string_view null_subst,
+                    std::vector<std::string_view> *fields) {
+  PortablePath::split_views(text, set, trim, null_subst, fields);
 }
 
 #endif
@@ -52,6 +79,13 @@ __attribute__((noinline)) void split_at_set(const std::string &src,
                                             const std::string &null_subst,
                                             std::vector<std::string> *out) {
   split(src, DelimiterSet(tok), trim, null_subst, out);
+}
+
+// As split_at_set, into views.
+__attribute__((noinline)) void split_views_at_set(
+    std::string_view text, std::string_view delims, bool trim,
+    std::string_view null_subst, std::vector<std::string_view> *fields) {
+  split_views_at(text, DelimiterSet(delims), trim, null_subst, fields);
 }
 
 }  // namespace
@@ -84,3 +118,23 @@ TESSERA_EXPORT std::vector<std::string> tokenize(const std::string &src,
   return result;
 }
 // NOLINTEND(performance-unnecessary-value-param)
+
+namespace tessera {
+
+TESSERA_EXPORT std::size_t split_views(std::string_view text,
+                                       std::string_view delims, bool trim,
+                                       std::string_view null_subst,
+                                       std::vector<std::string_view> &fields) {
+  if (text.empty() || delims.empty()) throw "tokenize: empty string";
+  fields.clear();
+#if defined(__x86_64__)
+  if (takes_short_text(text.size(), delims.size())) {
+    split_short_views(text, delims, trim, null_subst, fields);
+    return fields.size();
+  }
+#endif
+  split_views_at_set(text, delims, trim, null_subst, &fields);
+  return fields.size();
+}
+
+}  // namespace tessera

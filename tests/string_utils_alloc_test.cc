@@ -19,6 +19,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -220,6 +221,66 @@ TEST(TokenizeMemoryLarge, SplitsUnderAnAddressSpaceLimit) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0)
       << "1: std::bad_alloc, 2: wrong fields, 3: no limit";
+}
+
+// split_views allocates only to grow the vector it is given: reused with
+// room for the fields, over short texts and long ones, sets that the short
+// texts compare and sets they do not, kept and dropped empty fields, it
+// allocates nothing.
+TEST(SplitViewsMemory, AllocatesNothingIntoAVectorWithRoom) {
+  std::vector<std::string> texts;
+  for (const Input &in : inputs()) texts.push_back(in.src);
+  texts.push_back("word");
+  texts.push_back(repeat("a line of text,", 40));
+  const std::string sets[] = {",;", ",", "a set longer than sixteen bytes,;"};
+  std::vector<std::string_view> fields;
+  fields.reserve(std::size_t{1} << 16);
+  const std::string_view subst = "a substitute that no string would hold";
+  std::size_t total = 0;
+  long made = 0;
+  {
+    const tessera_test::AllocationPlan plan(0);
+    for (int round = 0; round < 50; ++round) {
+      for (const std::string &text : texts) {
+        for (const std::string &set : sets) {
+          for (const bool trim : {false, true}) {
+            total += tessera::split_views(text, set, trim, subst, fields);
+          }
+        }
+      }
+    }
+    made = plan.count();
+  }
+  EXPECT_EQ(made, 0);
+  // The calls did split: the fields of the last one are tokenize's.
+  EXPECT_GT(total, 50u * 1400u);
+  const std::vector<std::string> want = tokenize(texts.back(), sets[2], true);
+  EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.end()), want);
+}
+
+// A failed allocation of the vector reaches the caller as std::bad_alloc
+// itself, and leaves the vector valid: empty, and usable for the next call.
+TEST(SplitViewsOutOfMemory, PassesBadAllocOnWithTheVectorValid) {
+  for (const Input &in : inputs()) {
+    SCOPED_TRACE(in.name);
+    const std::vector<std::string> want =
+        tokenize(in.src, in.tok, in.trim, in.null_subst);
+    std::vector<std::string_view> fields;
+    const long live_before = tessera_test::blocks_live();
+    try {
+      const tessera_test::AllocationPlan plan(1);
+      tessera::split_views(in.src, in.tok, in.trim, in.null_subst, fields);
+      ADD_FAILURE() << "the failed allocation was not passed on";
+    } catch (const std::bad_alloc &e) {
+      EXPECT_EQ(typeid(e), typeid(std::bad_alloc));
+    }
+    EXPECT_TRUE(fields.empty());
+    EXPECT_EQ(tessera_test::blocks_live(), live_before);
+    EXPECT_EQ(
+        tessera::split_views(in.src, in.tok, in.trim, in.null_subst, fields),
+        want.size());
+    EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.end()), want);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -327,6 +328,18 @@ class TokenizePath : public ::testing::TestWithParam<SplitPath> {
     GetParam().split(src, DelimiterSet(tok), trim, null_subst, &out);
     return out;
   }
+  // The path's views, as strings; every empty one kept is `null_subst`'s.
+  static Fields split_views(const std::string &src, const std::string &tok,
+                            bool trim, const std::string &null_subst) {
+    std::vector<std::string_view> views;
+    GetParam().split_views(src, DelimiterSet(tok), trim, null_subst, &views);
+    for (const std::string_view view : views) {
+      if (view.empty()) {
+        EXPECT_EQ(view.data(), null_subst.data());
+      }
+    }
+    return Fields(views.begin(), views.end());
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, TokenizePath,
@@ -366,6 +379,29 @@ TEST_P(TokenizePath, MatchesPlainModelOnRandomTexts) {
                                   "a substitute longer than fifteen bytes"};
     const std::string subst = substs[rng() % 3];
     ASSERT_EQ(split(src, tok, trim, subst),
+              reference_tokenize(src, tok, trim, subst))
+        << "round " << round << " set size " << set_size;
+  }
+}
+
+// Each path's views against the model, on texts as above.
+TEST_P(TokenizePath, ViewsMatchPlainModelOnRandomTexts) {
+  std::mt19937 rng(20270103);
+  const std::size_t set_sizes[] = {1, 2, 3, 4, 5, 7, 16, 64, 256};
+  for (int round = 0; round < 900; ++round) {
+    const std::size_t set_size = set_sizes[round % std::size(set_sizes)];
+    const std::string tok = random_set(set_size, rng);
+    const std::string others = random_set(256, rng);
+    const unsigned delimiter_share = 1 + rng() % 64;
+    const std::size_t len = 1 + rng() % (round % 10 == 0 ? 3000 : 300);
+    std::string src(len, '\0');
+    for (char &c : src) {
+      c = rng() % 64 < delimiter_share ? tok[rng() % tok.size()]
+                                       : others[rng() % others.size()];
+    }
+    const bool trim = rng() % 2 == 0;
+    const std::string subst = rng() % 2 ? "" : "<empty>";
+    ASSERT_EQ(split_views(src, tok, trim, subst),
               reference_tokenize(src, tok, trim, subst))
         << "round " << round << " set size " << set_size;
   }
@@ -432,6 +468,8 @@ TEST_P(TokenizePath, CutsAtEveryPositionOfShortTexts) {
         const auto [src, want] = cut_text(len, {pos});
         ASSERT_EQ(split(src, tok, false, "S"), want)
             << "set \"" << tok << "\" len " << len << " pos " << pos;
+        ASSERT_EQ(split_views(src, tok, false, "S"), want)
+            << "views, set \"" << tok << "\" len " << len << " pos " << pos;
       }
     }
   }
@@ -451,6 +489,8 @@ TEST_P(TokenizePath, CutsLongRunsAtEveryPosition) {
       const auto [src, want] = cut_text(len, {pos});
       ASSERT_EQ(split(src, tok, false, "S"), want)
           << "set \"" << tok << "\" pos " << pos;
+      ASSERT_EQ(split_views(src, tok, false, "S"), want)
+          << "views, set \"" << tok << "\" pos " << pos;
       for (const std::size_t gap : gaps) {
         if (pos + gap >= len || pos % 8 != 0) continue;
         const auto [src2, want2] = cut_text(len, {pos, pos + gap});

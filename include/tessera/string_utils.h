@@ -46,11 +46,21 @@
 //   } catch (const char *what) {
 //     // what is "tokenize: empty string"
 //   }
+//
+// `tessera::split_views` gives the same fields as views, without building a
+// string: into the text, and for each empty field kept a view of
+// `null_subst`. The views are valid while the text and the substitute are.
+//
+//   std::vector<std::string_view> fields;
+//   tessera::split_views("a,b,,c;d", ",;", false, "-", fields);
+//   // fields is {"a", "b", "-", "c", "d"}
 
 #ifndef TESSERA_STRING_UTILS_H_
 #define TESSERA_STRING_UTILS_H_
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tessera/internal/standard_library.h"
@@ -65,5 +75,20 @@
 [[nodiscard]] std::vector<std::string> tokenize(
     const std::string &src, const std::string tok, bool trim = false,
     const std::string null_subst = "");
+
+namespace tessera {
+
+// Clears `fields`, then appends the fields that tokenize(text, delims, trim,
+// null_subst) returns, as views: into `text`, and for each empty field kept,
+// a view of `null_subst` (its data and size). Returns fields.size(). Throws
+// `const char *` "tokenize: empty string" when `text` or `delims` is empty,
+// leaving `fields` as it was. Allocates only when `fields` lacks the
+// capacity for the result; `std::bad_alloc` is passed on with `fields`
+// empty and valid.
+std::size_t split_views(std::string_view text, std::string_view delims,
+                        bool trim, std::string_view null_subst,
+                        std::vector<std::string_view> &fields);
+
+}  // namespace tessera
 
 #endif  // TESSERA_STRING_UTILS_H_

@@ -19,14 +19,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "tokenize/bits.h"
 
 namespace {
 
 struct DelimiterSet {
-  explicit DelimiterSet(const std::string &tok) {
+  explicit DelimiterSet(std::string_view tok) {
     // Kept in registers and stored once: the stores of the loop would wait
     // on each other through memory.
     int count = 0;

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -38,6 +39,12 @@ namespace {
 using SplitFunction = void (*)(const std::string &src, const DelimiterSet &set,
                                bool trim, const std::string &null_subst,
                                std::vector<std::string> *out);
+// The same for views: each splits a non-empty `text` at a non-empty `set`
+// into the empty `fields`.
+using SplitViewsFunction = void (*)(std::string_view text,
+                                    const DelimiterSet &set, bool trim,
+                                    std::string_view null_subst,
+                                    std::vector<std::string_view> *fields);
 
 // Kernels in the order they are tried: the first whose `fits` accepts the set
 // takes it, and the last one takes any set.
@@ -89,6 +96,22 @@ TESSERA_ALWAYS_INLINE void split_first_fit(
                                                             null_subst, out);
 }
 
+// As split_first_fit, into views.
+template <class Path, class Kernel, class... Others>
+TESSERA_ALWAYS_INLINE void split_views_first_fit(
+    KernelList<Kernel, Others...> /*list*/, std::string_view text,
+    const DelimiterSet &set, bool trim, std::string_view null_subst,
+    std::vector<std::string_view> *fields) {
+  if constexpr (sizeof...(Others) != 0) {
+    if (!Kernel::fits(set)) {
+      return split_views_first_fit<Path>(KernelList<Others...>(), text, set,
+                                         trim, null_subst, fields);
+    }
+  }
+  SplitOwner<Path, Kernel>::type::template split_views_by<Kernel>(
+      text, set, trim, null_subst, fields);
+}
+
 // The entry point of a path, `split`, and the split by each of its kernels,
 // `split_by`, compiled with the path's target `attributes` (a list, which
 // parentheses would break) and scanning with the path's kMoves32. Each
@@ -97,18 +120,32 @@ TESSERA_ALWAYS_INLINE void split_first_fit(
 // scans outgrew the compiler's limits on the growth of one function and the
 // kernels' classification of 64 bytes became calls. The entry point then
 // only picks the kernel, with no frame that a short call would pay for.
+// `split_views` and `split_views_by` are the same for views, on the same
+// kernels and the same list.
 // NOLINTBEGIN(bugprone-macro-parentheses)
-#define TESSERA_SPLIT_PATH(path, attributes)                             \
-  template <class Kernel>                                                \
-  attributes __attribute__((noinline, flatten)) static void split_by(    \
-      const std::string &src, const DelimiterSet &set, bool trim,        \
-      const std::string &null_subst, std::vector<std::string> *out) {    \
-    split_with<path::kMoves32>(Kernel(set), src, trim, null_subst, out); \
-  }                                                                      \
-  attributes static void split(                                          \
-      const std::string &src, const DelimiterSet &set, bool trim,        \
-      const std::string &null_subst, std::vector<std::string> *out) {    \
-    split_first_fit<path>(Kernels(), src, set, trim, null_subst, out);   \
+#define TESSERA_SPLIT_PATH(path, attributes)                                \
+  template <class Kernel>                                                   \
+  attributes __attribute__((noinline, flatten)) static void split_by(       \
+      const std::string &src, const DelimiterSet &set, bool trim,           \
+      const std::string &null_subst, std::vector<std::string> *out) {       \
+    split_with<path::kMoves32>(Kernel(set), src, trim, null_subst, out);    \
+  }                                                                         \
+  attributes static void split(                                             \
+      const std::string &src, const DelimiterSet &set, bool trim,           \
+      const std::string &null_subst, std::vector<std::string> *out) {       \
+    split_first_fit<path>(Kernels(), src, set, trim, null_subst, out);      \
+  }                                                                         \
+  template <class Kernel>                                                   \
+  attributes __attribute__((noinline, flatten)) static void split_views_by( \
+      std::string_view text, const DelimiterSet &set, bool trim,            \
+      std::string_view null_subst, std::vector<std::string_view> *fields) { \
+    split_views_with(Kernel(set), text, trim, null_subst, fields);          \
+  }                                                                         \
+  attributes static void split_views(                                       \
+      std::string_view text, const DelimiterSet &set, bool trim,            \
+      std::string_view null_subst, std::vector<std::string_view> *fields) { \
+    split_views_first_fit<path>(Kernels(), text, set, trim, null_subst,     \
+                                fields);                                    \
   }
 // NOLINTEND(bugprone-macro-parentheses)
 
@@ -167,6 +204,10 @@ struct Ssse3Path {
   }
   using Kernels =
       KernelList<Sse2Compare<1>, Sse2Compare<2>, Sse2Compare<4>, Ssse3Nibble>;
+  // The compares' splits are the SSE2 path's own: compiled for SSSE3 they
+  // differ only in how the set's bytes are broadcast, once a call.
+  using Borrowed = KernelList<Sse2Compare<1>, Sse2Compare<2>, Sse2Compare<4>>;
+  using Lender = Sse2Path;
   TESSERA_SPLIT_PATH(Ssse3Path, TESSERA_SSSE3)
 };
 
@@ -230,6 +271,18 @@ first_runnable(PathList<Path, Others...> /*list*/, const CpuFeatures &cpu) {
   return Path::split;
 }
 
+// As first_runnable, the views entry point.
+template <class Path, class... Others>
+TESSERA_RESOLVER TESSERA_ALWAYS_INLINE SplitViewsFunction first_runnable_views(
+    PathList<Path, Others...> /*list*/, const CpuFeatures &cpu) {
+  if constexpr (sizeof...(Others) != 0) {
+    if (!Path::runs(cpu)) {
+      return first_runnable_views(PathList<Others...>(), cpu);
+    }
+  }
+  return Path::split_views;
+}
+
 #elif defined(__aarch64__)
 
 // Every aarch64 processor: compares for up to four delimiters, the byte
@@ -251,13 +304,15 @@ struct NeonPath {
 struct SplitPath {
   const char *name;
   SplitFunction split;
+  SplitViewsFunction split_views;
   bool runnable;
   const char *(*kernel)(const DelimiterSet &set);
 };
 
 template <class Path>
 SplitPath split_path(bool runnable) {
-  return {Path::kName, Path::split, runnable, [](const DelimiterSet &set) {
+  return {Path::kName, Path::split, Path::split_views, runnable,
+          [](const DelimiterSet &set) {
             return first_fit_name(typename Path::Kernels(), set);
           }};
 }
@@ -292,6 +347,27 @@ inline SplitPath chosen_split_path() {
   return split_path<PortablePath>(true);
 }
 
+// The name of the kernel a path's list picks for a set, by path: only the
+// names, so that a unit asking for them compiles no split.
+using KernelNameFunction = const char *(*)(const DelimiterSet &set);
+template <class Path>
+const char *kernel_name_of(const DelimiterSet &set) {
+  return first_fit_name(typename Path::Kernels(), set);
+}
+
+#if defined(__x86_64__)
+// The names of the kernels of the first path of the list that `cpu` runs.
+template <class Path, class... Others>
+KernelNameFunction chosen_kernel_names(PathList<Path, Others...> /*list*/,
+                                       const CpuFeatures &cpu) {
+  if constexpr (sizeof...(Others) != 0) {
+    if (!Path::runs(cpu))
+      return chosen_kernel_names(PathList<Others...>(), cpu);
+  }
+  return kernel_name_of<Path>;
+}
+#endif
+
 // The kernel `tokenize` takes on this processor for a text of `length` bytes
 // at the set `tok`, for the benchmarks' report: on x86-64 a short text at a
 // small set takes the short-text path before any kernel. The path is asked
@@ -301,11 +377,16 @@ inline const char *tokenize_kernel_name(const std::string &tok,
                                         std::size_t length) {
 #if defined(__x86_64__)
   if (takes_short_text(length, tok.size())) return "short_text";
+  static const KernelNameFunction name =
+      chosen_kernel_names(Paths(), cpu_features());
+#elif defined(__aarch64__)
+  static_cast<void>(length);
+  const KernelNameFunction name = kernel_name_of<NeonPath>;
 #else
   static_cast<void>(length);
+  const KernelNameFunction name = kernel_name_of<PortablePath>;
 #endif
-  static const SplitPath path = chosen_split_path();
-  return path.kernel(DelimiterSet(tok));
+  return name(DelimiterSet(tok));
 }
 
 }  // namespace

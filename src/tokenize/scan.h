@@ -30,11 +30,13 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tokenize/bits.h"
 #include "tokenize/delimiter_set.h"
 #include "tokenize/fields.h"
+#include "tokenize/views.h"
 
 namespace {
 
@@ -139,6 +141,10 @@ template <bool kMoves32, class Kernel>
 TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
                                       const char *p, std::uint64_t mask,
                                       FieldCollector &fields) {
+  // Never taken: split_with hands the rest of the text to the direct scans
+  // as soon as the collector is direct(). Deleting it saves some 8 KB a
+  // kernel, but moved GCC's layout of the AVX2 splits so that prose and
+  // short fields at the nibble kernels took 3-4% longer.
   if (fields.direct()) {
     fields.template build_fields<kMoves32>(p, mask);
     return;
@@ -363,6 +369,34 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
                          fields);
   }
   fields.finish();
+}
+
+// Splits `src` at the delimiters `kernel` finds into views in `fields`,
+// which is empty: the fields are counted first, by the count that sizes a
+// dense result in split_with, so that the vector is sized once and each
+// view is two stores. The walk crosses long runs as split_with does.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE void split_views_with(
+    const Kernel &kernel, std::string_view src, bool trim,
+    std::string_view null_subst, std::vector<std::string_view> *fields) {
+  const char *const text = src.data();
+  const char *const end = text + src.size();
+  const FieldCount count = count_fields(kernel, text, text, end, trim);
+  if (count.fields == 0) return;
+  ViewWriter views(room_for_views(*fields, count.fields), count.fields, text,
+                   trim, null_subst);
+  const char *p = text;
+  const char *holds_delimiter = p;
+  for (; end - p >= 64; p += 64) {
+    const std::uint64_t mask = kernel.mask64(p);
+    if (mask != 0) {
+      views.end_fields(p, mask);
+      continue;
+    }
+    p = cross_run(kernel, p, end, views.field_begin(), holds_delimiter);
+  }
+  if (p != end) views.end_fields(p, tail_mask64(kernel, text, p, end));
+  views.finish(end);
 }
 
 }  // namespace

@@ -35,12 +35,14 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/attributes.h"
 #include "tokenize/bits.h"
 #include "tokenize/in_place.h"
+#include "tokenize/views.h"
 
 namespace {
 
@@ -392,6 +394,61 @@ __attribute__((noinline)) inline void split_short_text(
   if (mask.high != 0) add_fields_of(p + 64, mask.high);
   add(begin, static_cast<std::size_t>(end - begin));
   strings.commit();
+}
+
+// The delimiters of p[0..n-1], 1 <= n < 16, where nothing past them may be
+// read (a view has no string's storage behind it): the bytes gathered into
+// one register as set_lanes gathers a set's, by two loads of 8 or of 4
+// bytes that overlap, or three single bytes, and the marks moved back to
+// the bytes they stand for. Copied into a block of zeros instead, the text
+// was read back by a load that waited on the copy's stores, which took a
+// word most of its time.
+TESSERA_ALWAYS_INLINE std::uint64_t tiny_view_mask(const char *p, std::size_t n,
+                                                   const char *set,
+                                                   std::size_t set_size) {
+  const __m128i block = set_lanes(p, n);
+  __m128i hits = _mm_setzero_si128();
+  auto mark = [&](__m128i delimiter) __attribute__((always_inline)) {
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, delimiter));
+  };
+  for_each_set_byte(set, set_size, mark);
+  const auto m = static_cast<std::uint64_t>(_mm_movemask_epi8(hits));
+  if (n >= 8) return (m & 0xFFU) | (m >> 8U) << (n - 8);
+  if (n >= 4) return (m & 0xFU) | ((m >> 4U) & 0xFU) << (n - 4);
+  return (m & 1U) | ((m >> 1U) & 1U) << (n / 2) | ((m >> 2U) & 1U) << (n - 1);
+}
+
+// The fields of a short text (as for split_short_text) as views into the
+// empty `fields`, counted from the marks and written once.
+inline void split_short_views(std::string_view text, std::string_view tok,
+                              bool trim, std::string_view null_subst,
+                              std::vector<std::string_view> &fields) {
+  const char *const p = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  if (n < 16) {
+    low = tiny_view_mask(p, n, tok.data(), tok.size());
+  } else {
+    const ShortMask mask = short_text_mask(p, n, tok.data(), tok.size(), false);
+    low = mask.low;
+    high = mask.high;
+  }
+  std::size_t count = popcount64(low) + popcount64(high) + 1;
+  if (trim) {
+    // The bytes that start a field: not delimiters, after one or first.
+    const std::uint64_t low_valid =
+        n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    const std::uint64_t high_valid =
+        n > 64 ? (std::uint64_t{1} << (n - 64)) - 1 : 0;
+    count = popcount64(~low & low_valid & (low << 1U | 1U)) +
+            popcount64(~high & high_valid & (high << 1U | low >> 63U));
+    if (count == 0) return;
+  }
+  ViewWriter views(room_for_views(fields, count), count, p, trim, null_subst);
+  views.end_fields(p, low);
+  if (high != 0) views.end_fields(p + 64, high);
+  views.finish(p + n);
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: MIT
+// Copyright 2026 The tessera Authors.
+//
+// tessera::split_views through the library's interface: the fields of
+// tokenize, as views into the text or of the substitute.
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/guarded_page.h"
+#include "tessera/string_utils.h"
+
+namespace {
+
+using Fields = std::vector<std::string>;
+using Views = std::vector<std::string_view>;
+
+// Checks that `views` are the fields tokenize gives for the same arguments,
+// byte for byte, and that each is a view of `text` or, where the field is
+// empty and kept, of `null_subst` itself.
+void expect_views_of_tokenize(std::string_view text, std::string_view delims,
+                              bool trim, std::string_view null_subst,
+                              const Views &views) {
+  const Fields want = tokenize(std::string(text), std::string(delims), trim,
+                               std::string(null_subst));
+  ASSERT_EQ(Fields(views.begin(), views.end()), want);
+  for (const std::string_view view : views) {
+    const bool in_text = view.data() >= text.data() &&
+                         view.data() + view.size() <= text.data() + text.size();
+    if (view.empty() || !in_text) {
+      EXPECT_EQ(view.data(), null_subst.data());
+      EXPECT_EQ(view.size(), null_subst.size());
+    }
+  }
+}
+
+Views split(std::string_view text, std::string_view delims, bool trim,
+            std::string_view null_subst) {
+  Views views;
+  const std::size_t n =
+      tessera::split_views(text, delims, trim, null_subst, views);
+  EXPECT_EQ(n, views.size());
+  return views;
+}
+
+struct Case {
+  const char *text;
+  const char *delims;
+  bool trim;
+  const char *null_subst;
+  Fields expected;
+};
+
+TEST(SplitViews, SplitsAsDocumented) {
+  const Case cases[] = {
+      {"a,b,,c", ",", false, "S", {"a", "b", "S", "c"}},
+      {"a,b,,c", ",", true, "S", {"a", "b", "c"}},
+      {",a,", ",", false, "S", {"S", "a", "S"}},
+      {",a,", ",", true, "S", {"a"}},
+      {",,", ",", false, "S", {"S", "S", "S"}},
+      {",,", ",", true, "S", {}},
+      {"a;b,c", ",;", false, "S", {"a", "b", "c"}},
+      {"a,;b", ",;", false, "S", {"a", "S", "b"}},
+      {"abc", ",", true, "S", {"abc"}},
+      {" a , b ", ",", true, "S", {" a ", " b "}},
+      {"a,,b", ",", false, "", {"a", "", "b"}},
+      {"1a2b3c4d5e6", "abcde", false, "S", {"1", "2", "3", "4", "5", "6"}},
+      // A set longer than the short texts' compares, and a text beyond them.
+      {"x|y", "!\"#$%&'()*+-./:;<=>?@|", false, "S", {"x", "y"}},
+      {"a text of more than one hundred and twenty-eight bytes, cut once "
+       "here|and once more past the first block of sixty-four bytes, ending",
+       "|",
+       false,
+       "S",
+       {"a text of more than one hundred and twenty-eight bytes, cut once here",
+        "and once more past the first block of sixty-four bytes, ending"}},
+      {",x",
+       ",",
+       false,
+       "a substitute text well beyond fifteen bytes",
+       {"a substitute text well beyond fifteen bytes", "x"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    const Views views = split(c.text, c.delims, c.trim, c.null_subst);
+    EXPECT_EQ(Fields(views.begin(), views.end()), c.expected);
+    expect_views_of_tokenize(c.text, c.delims, c.trim, c.null_subst, views);
+  }
+}
+
+// Random texts over bytes of the set and others, NUL and the high half
+// included, from a word to several kilobytes, at sets from one byte to all
+// 256: the short texts and every kernel's scan, against tokenize.
+TEST(SplitViews, MatchesTokenizeOnRandomTexts) {
+  std::mt19937 rng(20270103);
+  const std::size_t set_sizes[] = {1, 2, 3, 4, 5, 8, 16, 17, 40, 256};
+  Views views;
+  for (int round = 0; round < 3000; ++round) {
+    std::string delims;
+    const std::size_t set_size = set_sizes[round % std::size(set_sizes)];
+    for (std::size_t i = 0; i < set_size; ++i) {
+      delims += static_cast<char>(set_size == 256 ? i : rng());
+    }
+    const unsigned share = 1 + rng() % 32;
+    const std::size_t len = 1 + rng() % (round % 8 == 0 ? 5000 : 200);
+    std::string text(len, '\0');
+    for (char &c : text) {
+      c = rng() % 32 < share ? delims[rng() % delims.size()]
+                             : static_cast<char>(rng());
+    }
+    const bool trim = rng() % 2 == 0;
+    const char *const substs[] = {"", "-", "a substitute beyond 15 bytes"};
+    const std::string subst = substs[rng() % 3];
+    // The vector is reused, with whatever it held before.
+    const std::size_t n =
+        tessera::split_views(text, delims, trim, subst, views);
+    ASSERT_EQ(n, views.size());
+    expect_views_of_tokenize(text, delims, trim, subst, views);
+    if (HasFatalFailure()) {
+      FAIL() << "round " << round << " len " << len << " set " << set_size;
+    }
+  }
+}
+
+// Misuse throws tokenize's own text, and leaves the vector as it was.
+TEST(SplitViews, EmptyTextOrSetThrowsConstantText) {
+  const std::pair<std::string_view, std::string_view> misuses[] = {
+      {"", ","}, {"a,b", ""}, {"", ""}};
+  for (const auto &[text, delims] : misuses) {
+    for (const bool trim : {false, true}) {
+      Views views = {"kept"};
+      try {
+        tessera::split_views(text, delims, trim, "S", views);
+        ADD_FAILURE() << "no exception for \"" << text << "\" at \"" << delims
+                      << '"';
+      } catch (const char *what) {
+        EXPECT_STREQ(what, "tokenize: empty string");
+      } catch (...) {
+        ADD_FAILURE() << "not thrown as const char *";
+      }
+      EXPECT_EQ(views, Views{"kept"});
+    }
+  }
+}
+
+// A text that ends where readable memory does, and one that starts where it
+// begins, at every length through the short texts and a few blocks: no
+// read strays outside the text, which a view (unlike a string) has no
+// terminating NUL or storage beyond.
+TEST(SplitViews, ReadsNothingOutsideTheText) {
+  const tessera_test::GuardedPage page(PROT_NONE, 'q');
+  ASSERT_TRUE(page.ok());
+  for (const std::string_view delims :
+       {",", ",;|\t", "!\"#$%&'()*+-./:;<=>?@"}) {
+    for (std::size_t len = 1; len <= 300; ++len) {
+      std::string text(len, 'x');
+      for (std::size_t i = 0; i < len; i += 7) text[i] = ',';
+      if (len % 3 == 0) text[len - 1] = ',';
+      char *const at_end = page.end() - len;
+      std::memcpy(at_end, text.data(), len);
+      std::memcpy(page.begin(), text.data(), len);
+      for (char *const at : {at_end, page.begin()}) {
+        for (const bool trim : {false, true}) {
+          const std::string_view view(at, len);
+          const Views views = split(view, delims, trim, "S");
+          expect_views_of_tokenize(view, delims, trim, "S", views);
+          if (HasFatalFailure()) FAIL() << "len " << len;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
