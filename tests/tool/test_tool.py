@@ -180,7 +180,7 @@ class CommandTest(Scratch):
         with open(WORDS, "rb") as f:
             text = f.read()
         keys = text.split(b"\n")[:-1]
-        want = ["%08x" % models.hash_bytes(k)[0] for k in keys]
+        want = ["%08x" % models.hashlittle(k) for k in keys]
         for args, data in (([WORDS], None), ([], text)):
             r = run("hash", "-k", *args, data=data)
             self.assertEqual(r.stdout.decode().split("\n")[:-1], want)
@@ -192,7 +192,7 @@ class CommandTest(Scratch):
         keys = [bytes([65 + i]) * (i * 200003 % (3 << 20)) for i in range(8)]
         r = run("hash", "-k", data=b"\n".join(keys) + b"\n")
         self.assertEqual(r.stdout.decode().split("\n")[:-1],
-                         ["%08x" % models.hash_bytes(k)[0] for k in keys])
+                         ["%08x" % models.hashlittle(k) for k in keys])
 
     def test_hashword_keys_report_the_line(self):
         r = run("hash", "-k", "-a", "hashword", data=b"abcd\nabc\n")
