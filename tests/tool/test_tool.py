@@ -600,7 +600,11 @@ class TerminalTest(Scratch):
 
     def setUp(self):
         super().setUp()
-        self.session = "tessera-tool-%d" % os.getpid()
+        # A server of its own for each test: a new session on the socket of
+        # the last test's server, which kill-server does not wait for, can
+        # reach that server as it exits.
+        self.session = "tessera-tool-%d-%s" % (os.getpid(),
+                                               self._testMethodName)
         subprocess.run(["tmux", "-L", self.session, "new-session", "-d",
                         "-x", "200", "-y", "50", "-s", self.session,
                         "sh"], check=True,
