@@ -223,15 +223,17 @@ TESSERA_ALWAYS_INLINE char *write_unchecked(char *p, long value) {
   const auto bits = static_cast<std::uint64_t>(value);
   const auto sign = static_cast<std::uint64_t>(value >> 63);
   const std::uint64_t payload = bits ^ sign;
-  const std::uint64_t multi_size =
-      (79 - static_cast<std::uint64_t>(__builtin_clzll(payload | 1))) >> 3;
+  const auto zeros = static_cast<std::uint64_t>(__builtin_clzll(payload | 1));
+  const std::uint64_t multi_size = (79 - zeros) >> 3;
   const std::uint64_t multi_header = kPositiveBase + 1 + 8 * sign - multi_size;
   std::uint64_t size = 1;
   std::uint64_t header = bits;
   select_above(bits + 112, 239, size, multi_size, header, multi_header);
-  // The payload's bytes first, most significant first; for a one-byte
-  // value they are not part of the encoding, and stored over later.
-  store(p + 1, __builtin_bswap64(payload << ((72 - 8 * size) & 63)));
+  // The payload's bytes first, most significant first: shifted left by its
+  // whole zero bytes, 72 - 8 * multi_size, taken from the bit scan rather
+  // than from the chosen size. For a one-byte value they are not part of
+  // the encoding, and stored over later.
+  store(p + 1, __builtin_bswap64(payload << (zeros & 56)));
   *p = static_cast<char>(header);
   return p + size;
 }
