@@ -217,42 +217,63 @@ TESSERA_ALWAYS_INLINE int read_kernel(char **src, int *left, long *i) {
   return 0;
 }
 
+// One value of write_run's fast path at p, which kMaxSize bytes may be
+// written at; returns the place after its encoding.
+TESSERA_ALWAYS_INLINE char *write_unchecked(char *p, long value) {
+  const auto bits = static_cast<std::uint64_t>(value);
+  const auto sign = static_cast<std::uint64_t>(value >> 63);
+  const std::uint64_t payload = bits ^ sign;
+  const auto zeros = static_cast<std::uint64_t>(__builtin_clzll(payload | 1));
+  const std::uint64_t multi_size = (79 - zeros) >> 3;
+  const std::uint64_t multi_header = kPositiveBase + 1 + 8 * sign - multi_size;
+  std::uint64_t size = 1;
+  std::uint64_t header = bits;
+  select_above(bits + 112, 239, size, multi_size, header, multi_header);
+  // The payload's bytes first, most significant first: shifted left by its
+  // whole zero bytes, 72 - 8 * multi_size, taken from the bit scan rather
+  // than from the chosen size. For a one-byte value they are not part of
+  // the encoding, and stored over later.
+  store(p + 1, __builtin_bswap64(payload << (zeros & 56)));
+  *p = static_cast<char>(header);
+  return p + size;
+}
+
 // A run of write_kernel's encodings on a cursor and a count kept in
 // registers, stopping at the first value that does not fit: the bulk
 // writer's contract (tessera_write_vlongs). While eight more values follow
 // and they and this one fit whatever their sizes (kAhead values of nine
 // bytes), each value is stored with two stores instead of write_kernel's
-// four: the header byte, and eight bytes after it that begin with the
-// payload. Those eight may run past the encoding, but only into bytes that
-// the next eight values, each at least one byte and all sure to fit, store
-// over again; so the buffer ends with the same bytes as from write_kernel,
-// and none past the last encoding, where the one-value loop stores nothing.
-// The last values, and those near the end of the room, go through
-// write_kernel itself, which also stores a failed value's header byte.
+// four (write_unchecked): the header byte, and eight bytes after it that
+// begin with the payload. Those eight may run past the encoding, but only
+// into bytes that the next eight values, each at least one byte and all sure
+// to fit, store over again; so the buffer ends with the same bytes as from
+// write_kernel, and none past the last encoding, where the one-value loop
+// stores nothing. Where kBlock values and the eight after them are sure to
+// fit, the count and the room are looked at once for the kBlock values. The
+// last values, and those near the end of the room, go through write_kernel
+// itself, which also stores a failed value's header byte.
 TESSERA_ALWAYS_INLINE std::size_t write_run(char **dest, int *left,
                                             const long *values,
                                             std::size_t count) {
   constexpr std::size_t kAhead = 9;  // this value and the eight after it
+  // Values written between two looks at the count and the room.
+  constexpr std::size_t kBlock = 8;
   char *p = *dest;
   int room = *left;
   std::size_t n = 0;
+  while (count - n >= kBlock + kAhead - 1 &&
+         room >= static_cast<int>(kBlock + kAhead - 1) * kMaxSize) {
+    char *const start = p;
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      p = write_unchecked(p, values[n + k]);
+    }
+    room -= static_cast<int>(p - start);
+    n += kBlock;
+  }
   while (n + kAhead <= count && room >= static_cast<int>(kAhead) * kMaxSize) {
-    const auto bits = static_cast<std::uint64_t>(values[n]);
-    const auto sign = static_cast<std::uint64_t>(values[n] >> 63);
-    const std::uint64_t payload = bits ^ sign;
-    const std::uint64_t multi_size =
-        (79 - static_cast<std::uint64_t>(__builtin_clzll(payload | 1))) >> 3;
-    const std::uint64_t multi_header =
-        kPositiveBase + 1 + 8 * sign - multi_size;
-    std::uint64_t size = 1;
-    std::uint64_t header = bits;
-    select_above(bits + 112, 239, size, multi_size, header, multi_header);
-    // The payload's bytes first, most significant first; for a one-byte
-    // value they are not part of the encoding, and stored over later.
-    store(p + 1, __builtin_bswap64(payload << ((72 - 8 * size) & 63)));
-    *p = static_cast<char>(header);
-    p += size;
-    room -= static_cast<int>(size);
+    char *const start = p;
+    p = write_unchecked(p, values[n]);
+    room -= static_cast<int>(p - start);
     ++n;
   }
   while (n < count && write_kernel(&p, &room, values[n]) == 0) ++n;
@@ -261,18 +282,37 @@ TESSERA_ALWAYS_INLINE std::size_t write_run(char **dest, int *left,
   return n;
 }
 
+// One value of a run with at least kMaxSize bytes readable at p: read_kernel
+// without the count, which the caller keeps for a whole block of values.
+// Returns the place after the value; the chain from one value to the next
+// is the header's load, its low bits, one add and one conditional move.
+TESSERA_ALWAYS_INLINE char *read_unchecked(char *p, long *value) {
+  const long first = static_cast<std::int8_t>(*p);
+  const auto offset = static_cast<std::uint64_t>(first + 112);
+  char *const next = select_above(offset, 239, p + 2 + (~first & 7), p + 1);
+  // 56 - 8 * (payload size less one) is 8 * (header & 7), mod 64.
+  const std::uint64_t raw = __builtin_bswap64(load<std::uint64_t>(p + 1)) >>
+                            ((8 * static_cast<std::uint64_t>(first)) & 63);
+  const std::uint64_t payload = (first & 8) == 0 ? ~raw : raw;
+  *value = select_above(offset, 239, static_cast<long>(payload), first);
+  return next;
+}
+
 // The same for read_kernel: values[n] is stored only by a read that
 // succeeds.
 //
 // Eight bytes none of which is a multi-byte header (0x80..0x8F) are eight
 // one-byte values, taken at once: a run of small values does not wait on the
-// chain from one header to the next. Where they are not, the next kSingly
-// values are read one at a time before the next look.
+// chain from one header to the next. Where they are not, the next kBlock
+// values are read without a look at the count, if kBlock values of nine
+// bytes could be read, and one at a time through read_kernel near the end.
+// `step` is read_unchecked or a kernel's version of it.
+template <char *(*step)(char *, long *)>
 TESSERA_ALWAYS_INLINE std::size_t read_run(char **src, int *left, long *values,
                                            std::size_t count) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHigh = 0x8080808080808080;
-  constexpr std::size_t kSingly = 4;
+  constexpr std::size_t kBlock = 4;
   char *p = *src;
   int avail = *left;
   std::size_t n = 0;
@@ -291,12 +331,17 @@ TESSERA_ALWAYS_INLINE std::size_t read_run(char **src, int *left, long *values,
         continue;
       }
     }
-    // Not eight small values: the next few one at a time before looking
-    // again, so that streams of larger values pay for the look rarely.
-    const std::size_t stop = count - n < kSingly ? count : n + kSingly;
-    bool ok = true;
-    while (n < stop && (ok = read_kernel(&p, &avail, &values[n]) == 0)) ++n;
-    if (!ok) break;
+    if (count - n >= kBlock && avail >= static_cast<int>(kBlock) * kMaxSize) {
+      char *const start = p;
+      for (std::size_t k = 0; k < kBlock; ++k) {
+        p = step(p, &values[n + k]);
+      }
+      avail -= static_cast<int>(p - start);
+      n += kBlock;
+      continue;
+    }
+    if (read_kernel(&p, &avail, &values[n]) != 0) break;
+    ++n;
   }
   *src = p;
   *left = avail;

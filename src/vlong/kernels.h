@@ -46,7 +46,7 @@ TESSERA_VLONG_WRITER inline std::size_t write_many_baseline(
 }
 inline std::size_t read_many_baseline(char **src, int *left, long *values,
                                       std::size_t count) noexcept {
-  return read_run(src, left, values, count);
+  return read_run<read_unchecked>(src, left, values, count);
 }
 
 struct Baseline {

@@ -171,9 +171,48 @@ write_many_fast(char **dest, int *left, const long *values,
                 std::size_t count) noexcept {
   return write_run(dest, left, values, count);
 }
+
+// read_unchecked in the instructions of this set: the compiler's version
+// takes the header's low bits in two steps and adds three terms in one LEA,
+// which costs a cycle more on some processors; here the chain from one
+// header to the next is the header's load, ANDN, an add to p + 2 (ready
+// before the header) and a conditional move, as in read_fast. It carries no
+// target attribute, so that the generic read_run may inline it: the
+// instructions are the assembler's, and only read_many_fast calls it.
+TESSERA_ALWAYS_INLINE char *read_unchecked_fast(char *p, long *value) {
+  long first;
+  long raw;
+  char *next;
+  long t;
+  __asm__(
+      "movsbq (%[p]), %[first]\n\t"
+      "movbe 1(%[p]), %[raw]\n\t"
+      "mov $7, %k[t]\n\t"
+      "andn %k[t], %k[first], %k[t]\n\t"  // payload size less one
+      "lea 2(%[p]), %[next]\n\t"
+      "add %[t], %[next]\n\t"
+      "lea 1(%[p]), %[t]\n\t"
+      "cmp $-112, %[first]\n\t"  // below -112 for a multi-byte header
+      "cmovge %[t], %[next]\n\t"
+      "lea (,%[first],8), %[t]\n\t"
+      "shrx %[t], %[raw], %[raw]\n\t"
+      "mov %[raw], %[t]\n\t"
+      "not %[t]\n\t"
+      "test $8, %b[first]\n\t"
+      "cmovz %[t], %[raw]\n\t"  // complemented in the negative class
+      "cmp $-112, %[first]\n\t"
+      "cmovl %[raw], %[first]"
+      : [first] "=&r"(first), [raw] "=&r"(raw), [next] "=&r"(next), [t] "=&r"(t)
+      : [p] "r"(p),
+        "m"(*reinterpret_cast<const std::array<char, kMaxSize> *>(p))
+      : "cc");
+  *value = first;
+  return next;
+}
+
 TESSERA_VLONG_FAST_TARGET inline std::size_t read_many_fast(
     char **src, int *left, long *values, std::size_t count) noexcept {
-  return read_run(src, left, values, count);
+  return read_run<read_unchecked_fast>(src, left, values, count);
 }
 
 struct Fast {
