@@ -22,7 +22,8 @@ cp -r "$src/CMakeLists.txt" "$src/LICENSE" "$src/cmake" "$src/include" "$src/src
 # The tests are configured for the probe target; only it and the library are
 # built.
 cmake -S "$copy" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTESSERA_BUILD_TESTS=ON -DTESSERA_BUILD_EXAMPLES=OFF >/dev/null
+  -DTESSERA_BUILD_TESTS=ON -DTESSERA_BUILD_EXAMPLES=OFF \
+  -DTESSERA_BUILD_TOOLS=OFF -DTESSERA_BUILD_PYTHON=OFF >/dev/null
 lib=$work/build/libtessera.so
 probe=$work/build/tests/abi/libtessera_abi_probe.so
 
