@@ -2,13 +2,11 @@
 # Copyright 2026 The tessera Authors.
 
 # Run by cpack on the staged files, before it archives them. Shared objects
-# are checked for their hardening (a package is what users install, and it
-# is made from a hardened library only, whatever build directory it came
-# from), then stripped as the distribution strips them: symbols not needed
-# for relocation, the compiler's .comment and .note. The check comes first,
-# since it follows the resolvers through the symbol table. Static libraries
-# lose their debug information, .comment and .note, and keep no time stamps
-# or owners.
+# and programs are checked for their hardening and stripped
+# (check_and_strip.cmake). Static libraries lose their debug information,
+# .comment and .note, and keep no time stamps or owners.
+include("${CMAKE_CURRENT_LIST_DIR}/check_and_strip.cmake")
+
 file(GLOB_RECURSE staged LIST_DIRECTORIES false
   "${CPACK_TEMPORARY_DIRECTORY}/*.so.*")
 set(checked 0)
@@ -27,21 +25,7 @@ foreach(file IN LISTS staged)
       "-DCMAKE_INSTALL_LIBDIR=lib/${CPACK_TESSERA_MULTIARCH} (or afresh) "
       "before packaging")
   endif()
-  execute_process(
-    COMMAND "${CPACK_TESSERA_PYTHON}" "${CPACK_TESSERA_HARDENING_CHECK}"
-      --readelf "${CPACK_TESSERA_READELF}" --objdump "${CPACK_TESSERA_OBJDUMP}"
-      --arch "${CPACK_TESSERA_ARCH}" "${file}"
-    RESULT_VARIABLE rc
-    OUTPUT_VARIABLE out
-    ERROR_VARIABLE out)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${file} is not hardened (configure the build with "
-      "-DTESSERA_HARDEN=ON before packaging):\n${out}")
-  endif()
-  execute_process(
-    COMMAND "${CPACK_TESSERA_OBJCOPY}" --strip-unneeded
-      --remove-section=.comment --remove-section=.note "${file}"
-    COMMAND_ERROR_IS_FATAL ANY)
+  tessera_check_and_strip("${file}" "${TESSERA_HARDEN_HINT}")
 endforeach()
 if(checked EQUAL 0)
   message(FATAL_ERROR "no shared object staged under "
@@ -54,20 +38,7 @@ file(GLOB_RECURSE staged_programs LIST_DIRECTORIES false
   "${CPACK_TEMPORARY_DIRECTORY}/*")
 list(FILTER staged_programs INCLUDE REGEX "/usr/bin/[^/]+$")
 foreach(file IN LISTS staged_programs)
-  execute_process(
-    COMMAND "${CPACK_TESSERA_PYTHON}" "${CPACK_TESSERA_HARDENING_CHECK}"
-      --readelf "${CPACK_TESSERA_READELF}" --objdump "${CPACK_TESSERA_OBJDUMP}"
-      --arch "${CPACK_TESSERA_ARCH}" "${file}"
-    RESULT_VARIABLE rc
-    OUTPUT_VARIABLE out
-    ERROR_VARIABLE out)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${file} is not hardened:\n${out}")
-  endif()
-  execute_process(
-    COMMAND "${CPACK_TESSERA_OBJCOPY}" --strip-unneeded
-      --remove-section=.comment --remove-section=.note "${file}"
-    COMMAND_ERROR_IS_FATAL ANY)
+  tessera_check_and_strip("${file}" "")
 endforeach()
 
 file(GLOB_RECURSE archives LIST_DIRECTORIES false

@@ -23,20 +23,9 @@ dev_pkg=libtessera-dev
 version=0.1.0
 system_installed=0
 
-say() { printf -- '-- %s\n' "$*"; }
-fail() { printf 'install check failed: %s\n' "$*" >&2; exit 1; }
-
-# dpkg refuses to run while another dpkg or apt holds its lock; wait for it.
-dpkg_waiting() {
-  local out
-  for _ in $(seq 300); do
-    if out=$(dpkg "$@" 2>&1); then return 0; fi
-    grep -qi 'lock' <<<"$out" || break
-    sleep 1
-  done
-  printf '%s\n' "$out" >&2
-  return 1
-}
+check="install check"
+# shellcheck source=tests/support/package_check.sh
+. "$src/tests/support/package_check.sh"
 
 # Whatever happens, the machine is left as it was found: packages this run
 # installed are removed (purged, should a removal have left any state).
@@ -252,13 +241,7 @@ for deb in "$runtime_deb" "$dev_deb"; do
 done
 say "Installed-Size: the KiB of each package's own files"
 
-if command -v lintian >/dev/null; then
-  lintian -I --pedantic --fail-on error,warning,info,pedantic \
-    "$runtime_deb" "$dev_deb" 2>/dev/null || fail "lintian reports the above"
-  say "lintian: no tags beyond the commented overrides"
-else
-  say "skip lintian: not installed"
-fi
+lintian_clean "$runtime_deb" "$dev_deb"
 
 tar -tzf "$tgz" | grep -v '/$' | sed 's|^\./|/|; s|^\([^/]\)|/\1|' | sort \
   >"$work/tgz.txt"

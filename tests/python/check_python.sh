@@ -13,11 +13,9 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 jobs=${TESSERA_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-4}}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-say() { printf '  %s\n' "$*"; }
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  exit 1
-}
+check="Python package check"
+# shellcheck source=tests/support/package_check.sh
+. "$src/tests/support/package_check.sh"
 
 python=/usr/bin/python3
 [ -x "$python" ] || python=$(command -v python3)
@@ -82,13 +80,7 @@ dpkg-deb -x "$runtime_deb" "$root"
 if readelf -d "$root$module" | grep -qE 'R(UN)?PATH'; then
   fail "the packaged module carries a library search path"
 fi
-if command -v lintian >/dev/null; then
-  lintian -I --pedantic --fail-on error,warning,info,pedantic "$deb" \
-    2>/dev/null || fail "lintian reports the above"
-  say "lintian: no tags beyond the commented overrides"
-else
-  say "skip lintian: not installed"
-fi
+lintian_clean "$deb"
 libdir=$(dirname "$(find "$root" -name 'libtessera.so.0')")
 say "unpacked packages: $(run_suite "$root/usr/lib/python3/dist-packages" \
   LD_LIBRARY_PATH="$libdir")"

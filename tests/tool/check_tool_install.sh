@@ -18,19 +18,9 @@ tools_pkg=tessera-tools
 runtime_pkg=libtessera0
 system_installed=0
 
-say() { printf -- '-- %s\n' "$*"; }
-fail() { printf 'tool install check failed: %s\n' "$*" >&2; exit 1; }
-
-dpkg_waiting() {
-  local out
-  for _ in $(seq 300); do
-    if out=$(dpkg "$@" 2>&1); then return 0; fi
-    grep -qi 'lock' <<<"$out" || break
-    sleep 1
-  done
-  printf '%s\n' "$out" >&2
-  return 1
-}
+check="tool install check"
+# shellcheck source=tests/support/package_check.sh
+. "$src/tests/support/package_check.sh"
 
 cleanup() {
   if ((system_installed)); then
@@ -117,13 +107,7 @@ python3 "$src/tests/hardening/check_hardening.py" "$build/tools/tessera" ||
 file "$work/deb-root/usr/bin/tessera" | grep -q 'pie executable.*, stripped' ||
   fail "the packaged tessera is not a stripped PIE: $(file "$work/deb-root/usr/bin/tessera")"
 say "$(basename "$tools_deb"): contents, Section, Multi-Arch, Depends: $depends; hardened, stripped"
-if command -v lintian >/dev/null; then
-  lintian -I --pedantic --fail-on error,warning,info,pedantic "$tools_deb" \
-    2>/dev/null || fail "lintian reports the above"
-  say "lintian: no tags beyond the commented overrides"
-else
-  say "skip lintian: not installed (Debian package lintian)"
-fi
+lintian_clean "$tools_deb"
 
 if [ "$(id -u)" -ne 0 ]; then
   say "skip the system install with dpkg: needs root"
