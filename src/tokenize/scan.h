@@ -31,6 +31,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "tokenize/bits.h"
@@ -134,6 +135,26 @@ TESSERA_ALWAYS_INLINE const char *cross_run(const Kernel &kernel, const char *p,
   return p;
 }
 
+// Ends the fields of the rest of the block at `p`, the delimiter bits of
+// `mask`, once a flush has made the collector direct(): once a call, so out
+// of line, and one function for every kernel of the paths that move 16 bytes
+// at once and one for those that move 32 (AVX2 and wider), rather than a
+// copy of the direct building inlined into each kernel's split, some 11 KB
+// each. The AVX2 paths' splits ran as fast without it in turns against the
+// inlined copies (bench/results.md, "Tokenizer code size").
+__attribute__((noinline)) inline void end_fields_direct(std::false_type,
+                                                        FieldCollector &fields,
+                                                        const char *p,
+                                                        std::uint64_t mask) {
+  fields.template build_fields<false>(p, mask);
+}
+#if defined(__x86_64__)
+__attribute__((target("avx2,bmi"), noinline)) inline void end_fields_direct(
+    std::true_type, FieldCollector &fields, const char *p, std::uint64_t mask) {
+  fields.template build_fields<true>(p, mask);
+}
+#endif
+
 // Ends a field at each delimiter bit of `mask`, for the block at `p`, and
 // flushes each batch that fills, counting the rest of the text first when the
 // batch was dense.
@@ -141,14 +162,8 @@ template <bool kMoves32, class Kernel>
 TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
                                       const char *p, std::uint64_t mask,
                                       FieldCollector &fields) {
-  // Never taken: split_with hands the rest of the text to the direct scans
-  // as soon as the collector is direct(). Deleting it saves some 8 KB a
-  // kernel, but moved GCC's layout of the AVX2 splits so that prose and
-  // short fields at the nibble kernels took 3-4% longer.
-  if (fields.direct()) {
-    fields.template build_fields<kMoves32>(p, mask);
-    return;
-  }
+  // Entered only while the collector is not direct(): split_with hands the
+  // rest of the text to the direct scans as soon as it is.
   FieldCollector::Cursor cursor = fields.cursor();
   while (mask != 0) {
     const char *at = p + __builtin_ctzll(mask);
@@ -161,7 +176,8 @@ TESSERA_ALWAYS_INLINE void end_fields(const Kernel &kernel, const char *text,
       }
       fields.flush();
       if (fields.direct()) {
-        fields.template build_fields<kMoves32>(p, mask);
+        end_fields_direct(std::integral_constant<bool, kMoves32>(), fields, p,
+                          mask);
         return;
       }
       cursor = fields.cursor();
