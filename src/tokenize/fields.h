@@ -279,7 +279,7 @@ class FieldCollector {
   // Ends the last field at the end of the text and moves every pending field
   // into the result, reserving no more than it then holds. There is room for
   // it: a full batch is always flushed. Flattened as flush() is.
-  __attribute__((flatten)) void finish() {
+  __attribute__((noinline, flatten)) void finish() {
     if (text_end_ != field_begin_ || !trim_) {
       pending_[count_].begin = field_begin_;
       pending_[count_].size =

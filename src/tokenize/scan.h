@@ -260,10 +260,12 @@ TESSERA_ALWAYS_INLINE const char *split_direct_windows(
       p = cross_run(kernel, p, end, begin, holds_delimiter);
     }
     if (mask == 0) break;
-    fields.set_field_begin(begin);
-    fields.template end_fields<kTrim>(p, mask);
-    begin = fields.field_begin();
-    p += 64;
+    // Only this field is ended here, by the first delimiter of the block;
+    // the next one starts a window again.
+    const char *const at = p + __builtin_ctzll(mask);
+    fields.add(begin, at);
+    begin = at + 1;
+    p = begin;
   }
   fields.finish(begin);
   return p;
