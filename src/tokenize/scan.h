@@ -347,16 +347,28 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
   // The end of the last step found to hold a delimiter: up to there the
   // text is scanned 64 bytes at a time, not tested again step by step.
   const char *holds_delimiter = p;
-  for (; end - p >= 64; p += 64) {
-    const std::uint64_t mask = kernel.mask64(p);
+  // The tail, under 64 bytes, is the last block of the loop rather than a
+  // block of its own after it: ending fields and counting the rest is then
+  // compiled once a kernel, not twice.
+  for (;;) {
+    std::uint64_t mask;
+    const char *next = p + 64;
+    if (end - p >= 64) {
+      mask = kernel.mask64(p);
+    } else if (p != end) {
+      mask = tail_mask64(kernel, text, p, end);
+      next = end;
+    } else {
+      break;
+    }
     if (mask != 0) {
       end_fields<kMoves32>(kernel, text, p, mask, fields);
       if (fields.direct()) {
         if (fields.skips_empty()) {
-          split_direct_trim<kMoves32>(kernel, text, p + 64, end,
+          split_direct_trim<kMoves32>(kernel, text, next, end,
                                       holds_delimiter, fields);
         } else {
-          const char *from = p + 64;
+          const char *from = next;
           if (fields.around_64()) {
             from = fields.trim()
                        ? split_direct_windows<kMoves32, true>(
@@ -378,13 +390,11 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
         fields.finish();
         return;
       }
-      continue;
+    } else if (next != end) {
+      next = cross_run(kernel, p, end, fields.field_begin(), holds_delimiter) +
+             64;
     }
-    p = cross_run(kernel, p, end, fields.field_begin(), holds_delimiter);
-  }
-  if (p != end) {
-    end_fields<kMoves32>(kernel, text, p, tail_mask64(kernel, text, p, end),
-                         fields);
+    p = next;
   }
   fields.finish();
 }
