@@ -278,7 +278,8 @@ class FieldCollector {
 
   // Ends the last field at the end of the text and moves every pending field
   // into the result, reserving no more than it then holds. There is room for
-  // it: a full batch is always flushed. Flattened as flush() is.
+  // it: a full batch is always flushed. Out of line and flattened, as flush()
+  // is: once a call, it was some 3 KB of every kernel's split inlined.
   __attribute__((noinline, flatten)) void finish() {
     if (text_end_ != field_begin_ || !trim_) {
       pending_[count_].begin = field_begin_;
