@@ -28,6 +28,7 @@
 
 #include "base/cpu.h"
 #include "vlong/format.h"
+#include "vlong/ssse3.h"
 #include "vlong/x86.h"
 
 namespace tessera::vlong {
@@ -64,7 +65,7 @@ template <typename... K>
 struct KernelList {};
 
 #if defined(__x86_64__)
-using Kernels = KernelList<Fast, Baseline>;
+using Kernels = KernelList<Ssse3, Fast, Baseline>;
 #else
 using Kernels = KernelList<Baseline>;
 #endif
