@@ -61,11 +61,24 @@ struct Baseline {
   static constexpr ReadManyFn *read_many = read_many_baseline;
 };
 
+#if defined(__x86_64__)
+// The window reader with the baseline's other functions and its reader for
+// the last bytes, for processors with SSSE3 but not the fast kernel's set.
+struct Ssse3 {
+  static constexpr const char *kName = "ssse3";
+  TESSERA_RESOLVER static bool runs(const CpuFeatures &f) { return f.ssse3; }
+  static constexpr WriteFn *write = write_baseline;
+  static constexpr ReadFn *read = read_baseline;
+  static constexpr WriteManyFn *write_many = write_many_baseline;
+  static constexpr ReadManyFn *read_many = read_many_ssse3;
+};
+#endif
+
 template <typename... K>
 struct KernelList {};
 
 #if defined(__x86_64__)
-using Kernels = KernelList<Ssse3, Fast, Baseline>;
+using Kernels = KernelList<FastSsse3, Fast, Ssse3, Baseline>;
 #else
 using Kernels = KernelList<Baseline>;
 #endif

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
-// The codec's bulk reader for x86-64 processors with SSSE3 and the fast
-// kernel's set (x86.h): one that does not wait on the chain from one header
-// to the next. Every other function of this kernel is the fast kernel's.
+// The codec's bulk reader for x86-64 processors with SSSE3: one that does
+// not wait on the chain from one header to the next. It makes two kernels:
+// `fast_ssse3`, with the fast kernel's set (x86.h) and that kernel's other
+// functions and its reader for the last bytes, and `ssse3`, with the
+// baseline's, for processors that have SSSE3 but not that set.
 //
 // A value's place is known only once the header before it has been read,
 // so a reader that goes from header to header pays a load and the steps
@@ -15,9 +17,10 @@
 // looking at any byte twice; with them the places of the headers from a
 // known first one are a few shuffles away, and so is the first header of
 // the next window. What runs from one window to the next is that one place,
-// a shuffle and a mask: two cycles. The headers' places of a block of
-// windows are gathered in a small list, and the values are then decoded
-// from it each on its own, so that the processor overlaps them.
+// a shuffle and a subtraction: two cycles. The headers' places of a block
+// of windows are gathered in a small list, and the values are then taken
+// out each on its own, by a byte shuffle chosen by the header, so that the
+// processor overlaps them.
 
 #ifndef TESSERA_SRC_VLONG_SSSE3_H_
 #define TESSERA_SRC_VLONG_SSSE3_H_
@@ -37,8 +40,7 @@
 
 namespace tessera::vlong {
 
-#define TESSERA_VLONG_SSSE3_TARGET \
-  __attribute__((target("ssse3,lzcnt,bmi,bmi2,movbe")))
+#define TESSERA_VLONG_SSSE3_TARGET __attribute__((target("ssse3")))
 
 namespace windows {
 
@@ -105,29 +107,52 @@ TESSERA_VLONG_SSSE3_TARGET TESSERA_ALWAYS_INLINE __m128i step(__m128i at,
   return _mm_max_epu8(at, _mm_and_si128(_mm_shuffle_epi8(link, at), which));
 }
 
-// The value whose header is at p + q, with kMaxSize bytes readable there:
-// read_unchecked_fast without the place after it, which is known already.
-TESSERA_ALWAYS_INLINE long value_at(const char *p, std::size_t q) {
-  long first;
-  long raw;
-  long t;
-  __asm__(
-      "movsbq (%[p],%[q]), %[first]\n\t"
-      "movbe 1(%[p],%[q]), %[raw]\n\t"
-      // 56 - 8 * (payload size less one) is 8 * (header & 7), mod 64.
-      "lea (,%[first],8), %[t]\n\t"
-      "shrx %[t], %[raw], %[raw]\n\t"
-      "mov %[raw], %[t]\n\t"
-      "not %[t]\n\t"
-      "test $8, %b[first]\n\t"
-      "cmovz %[t], %[raw]\n\t"  // complemented in the negative class
-      "cmp $-112, %[first]\n\t"
-      "cmovl %[raw], %[first]"
-      : [first] "=&r"(first), [raw] "=&r"(raw), [t] "=&r"(t)
-      : [p] "r"(p), [q] "r"(q),
-        "m"(*reinterpret_cast<const std::array<char, kMaxSize> *>(p + q))
-      : "cc");
-  return first;
+// How to take a value out of the 16 bytes that start at its header, for
+// each header byte: `order` moves the payload's bytes (or a one-byte
+// value's own byte) to the low eight lanes, least significant first, with
+// zeros above it; `flip` then complements the negative class, and turns a
+// negative one-byte value's zeros above it to ones.
+struct alignas(16) Unpack {
+  std::array<std::uint8_t, 16> order;
+  std::array<std::uint8_t, 16> flip;
+};
+
+constexpr std::array<Unpack, 256> unpack_table() {
+  std::array<Unpack, 256> table{};
+  for (int h = 0; h < 256; ++h) {
+    const int header = h < 128 ? h : h - 256;
+    Unpack u{};
+    for (int j = 0; j < 16; ++j) u.order[j] = 0x80;  // a zero lane
+    if (header >= kPositiveBase) {
+      u.order[0] = 0;
+      for (int j = 1; j < 8; ++j) u.flip[j] = header < 0 ? 0xFF : 0;
+    } else {
+      const bool negative = header < kNegativeBase;
+      const int size = (negative ? kNegativeBase : kPositiveBase) - header;
+      for (int j = 0; j < size; ++j) {
+        u.order[j] = static_cast<std::uint8_t>(size - j);
+      }
+      for (int j = 0; j < 8; ++j) u.flip[j] = negative ? 0xFF : 0;
+    }
+    table[h] = u;
+  }
+  return table;
+}
+
+inline constexpr std::array<Unpack, 256> kUnpack = unpack_table();
+
+// The value whose header is at p + q, with 16 bytes readable there.
+TESSERA_VLONG_SSSE3_TARGET TESSERA_ALWAYS_INLINE void unpack_at(const char *p,
+                                                                std::size_t q,
+                                                                long *value) {
+  const Unpack &u = kUnpack[static_cast<unsigned char>(p[q])];
+  const __m128i bytes =
+      _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + q));
+  const __m128i v = _mm_xor_si128(
+      _mm_shuffle_epi8(
+          bytes, _mm_load_si128(reinterpret_cast<const __m128i *>(&u.order))),
+      _mm_load_si128(reinterpret_cast<const __m128i *>(&u.flip)));
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(value), v);
 }
 
 // Sixteen one-byte values at p, sign-extended to values[0..16).
@@ -159,8 +184,10 @@ TESSERA_VLONG_SSSE3_TARGET TESSERA_ALWAYS_INLINE void widen(__m128i bytes,
 // each window gives the next one its first header's place (0..8), and the
 // last one gives the block's end. Sixteen bytes at a block's start that
 // hold no multi-byte header are sixteen one-byte values, taken at once.
-TESSERA_VLONG_SSSE3_TARGET inline std::size_t read_many_ssse3(
-    char **src, int *left, long *values, std::size_t count) noexcept {
+// `step` is the kernel's step of read_run, which reads what is left.
+template <char *(*step)(char *, long *)>
+TESSERA_VLONG_SSSE3_TARGET TESSERA_ALWAYS_INLINE std::size_t read_windows(
+    char **src, int *left, long *values, std::size_t count) {
   using windows::kBlockBytes;
   using windows::kPlace;
   using windows::kWindow;
@@ -168,7 +195,7 @@ TESSERA_VLONG_SSSE3_TARGET inline std::size_t read_many_ssse3(
   char *p = *src;
   int avail = *left;
   std::size_t n = 0;
-  while (avail >= kBlockBytes + kMaxSize && count - n >= kWindow) {
+  while (avail >= kBlockBytes + kWindow && count - n >= kWindow) {
     const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     // Below -112 as signed: the multi-byte headers.
     if (_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(-112), head)) == 0) {
@@ -211,7 +238,7 @@ TESSERA_VLONG_SSSE3_TARGET inline std::size_t read_many_ssse3(
       ++w;
     } while (w < kWindows && found + kWindow <= room);
     for (std::size_t k = 0; k < found; ++k) {
-      values[n + k] = windows::value_at(p, places[k]);
+      windows::unpack_at(p, places[k], &values[n + k]);
     }
     const int used = w * kWindow + (_mm_cvtsi128_si32(first) & 0xFF) - kPlace;
     p += used;
@@ -220,18 +247,29 @@ TESSERA_VLONG_SSSE3_TARGET inline std::size_t read_many_ssse3(
   }
   *src = p;
   *left = avail;
-  return n + read_run<read_unchecked_fast>(src, left, values + n, count - n);
+  return n + read_run<step>(src, left, values + n, count - n);
 }
 
-struct Ssse3 {
-  static constexpr const char *kName = "ssse3";
+TESSERA_VLONG_SSSE3_TARGET inline std::size_t read_many_ssse3(
+    char **src, int *left, long *values, std::size_t count) noexcept {
+  return read_windows<read_unchecked>(src, left, values, count);
+}
+
+__attribute__((target("ssse3,lzcnt,bmi,bmi2,movbe"))) inline std::size_t
+read_many_fast_ssse3(char **src, int *left, long *values,
+                     std::size_t count) noexcept {
+  return read_windows<read_unchecked_fast>(src, left, values, count);
+}
+
+struct FastSsse3 {
+  static constexpr const char *kName = "fast_ssse3";
   TESSERA_RESOLVER static bool runs(const CpuFeatures &f) {
     return f.ssse3 && Fast::runs(f);
   }
   static constexpr WriteFn *write = write_fast;
   static constexpr ReadFn *read = read_fast;
   static constexpr WriteManyFn *write_many = write_many_fast;
-  static constexpr ReadManyFn *read_many = read_many_ssse3;
+  static constexpr ReadManyFn *read_many = read_many_fast_ssse3;
 };
 
 }  // namespace tessera::vlong
