@@ -186,7 +186,7 @@ TESSERA_VLONG_SSSE3_TARGET TESSERA_ALWAYS_INLINE void widen(__m128i bytes,
 // hold no multi-byte header are sixteen one-byte values, taken at once.
 // `step` is the kernel's step of read_run, which reads what is left.
 template <char *(*step)(char *, long *)>
-TESSERA_VLONG_SSSE3_TARGET TESSERA_ALWAYS_INLINE std::size_t read_windows(
+TESSERA_VLONG_SSSE3_TARGET __attribute__((noinline)) std::size_t read_blocks(
     char **src, int *left, long *values, std::size_t count) {
   using windows::kBlockBytes;
   using windows::kPlace;
@@ -248,6 +248,21 @@ TESSERA_VLONG_SSSE3_TARGET TESSERA_ALWAYS_INLINE std::size_t read_windows(
   *src = p;
   *left = avail;
   return n + read_run<step>(src, left, values + n, count - n);
+}
+
+// Calls of fewer values than two windows of one-byte values, or on fewer
+// bytes than a block, go straight to read_run: out of line, the blocks'
+// registers and constants cost such a call nothing.
+constexpr std::size_t kFewValues = 2 * windows::kWindow;
+
+template <char *(*step)(char *, long *)>
+TESSERA_ALWAYS_INLINE std::size_t read_windows(char **src, int *left,
+                                               long *values,
+                                               std::size_t count) {
+  if (count < kFewValues || *left < windows::kBlockBytes + windows::kWindow) {
+    return read_run<step>(src, left, values, count);
+  }
+  return read_blocks<step>(src, left, values, count);
 }
 
 TESSERA_VLONG_SSSE3_TARGET inline std::size_t read_many_ssse3(
