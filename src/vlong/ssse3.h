@@ -113,8 +113,8 @@ TESSERA_VLONG_SSSE3_TARGET TESSERA_ALWAYS_INLINE __m128i step(__m128i at,
 // zeros above it; `flip` then complements the negative class, and turns a
 // negative one-byte value's zeros above it to ones.
 struct alignas(16) Unpack {
-  std::array<std::uint8_t, 16> order;
-  std::array<std::uint8_t, 16> flip;
+  std::array<std::uint8_t, 8> order;
+  std::array<std::uint8_t, 8> flip;
 };
 
 constexpr std::array<Unpack, 256> unpack_table() {
@@ -122,7 +122,7 @@ constexpr std::array<Unpack, 256> unpack_table() {
   for (int h = 0; h < 256; ++h) {
     const int header = h < 128 ? h : h - 256;
     Unpack u{};
-    for (int j = 0; j < 16; ++j) u.order[j] = 0x80;  // a zero lane
+    for (int j = 0; j < 8; ++j) u.order[j] = 0x80;  // a zero lane
     if (header >= kPositiveBase) {
       u.order[0] = 0;
       for (int j = 1; j < 8; ++j) u.flip[j] = header < 0 ? 0xFF : 0;
@@ -141,17 +141,20 @@ constexpr std::array<Unpack, 256> unpack_table() {
 
 inline constexpr std::array<Unpack, 256> kUnpack = unpack_table();
 
-// The value whose header is at p + q, with 16 bytes readable there.
+// The value whose header is at p + q, with 16 bytes readable there. The
+// header comes from the bytes' register rather than from a load of its own.
 TESSERA_VLONG_SSSE3_TARGET TESSERA_ALWAYS_INLINE void unpack_at(const char *p,
                                                                 std::size_t q,
                                                                 long *value) {
-  const Unpack &u = kUnpack[static_cast<unsigned char>(p[q])];
   const __m128i bytes =
       _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + q));
-  const __m128i v = _mm_xor_si128(
-      _mm_shuffle_epi8(
-          bytes, _mm_load_si128(reinterpret_cast<const __m128i *>(&u.order))),
-      _mm_load_si128(reinterpret_cast<const __m128i *>(&u.flip)));
+  const unsigned header =
+      static_cast<unsigned>(_mm_cvtsi128_si32(bytes)) & 0xFF;
+  const __m128i entry =
+      _mm_load_si128(reinterpret_cast<const __m128i *>(&kUnpack[header]));
+  // The lanes above the eighth, shuffled by `flip`, are not stored.
+  const __m128i v = _mm_xor_si128(_mm_shuffle_epi8(bytes, entry),
+                                  _mm_unpackhi_epi64(entry, entry));
   _mm_storel_epi64(reinterpret_cast<__m128i *>(value), v);
 }
 
