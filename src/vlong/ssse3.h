@@ -141,21 +141,44 @@ constexpr std::array<Unpack, 256> unpack_table() {
 
 inline constexpr std::array<Unpack, 256> kUnpack = unpack_table();
 
-// The value whose header is at p + q, with 16 bytes readable there. The
-// header comes from the bytes' register rather than from a load of its own.
-TESSERA_VLONG_SSSE3_TARGET TESSERA_ALWAYS_INLINE void unpack_at(const char *p,
-                                                                std::size_t q,
-                                                                long *value) {
+// The value whose header is at p + q, with 16 bytes readable there, in
+// the low half of the result; the high half holds its complement mask.
+// The header comes from the bytes' register rather than from a load of its
+// own.
+TESSERA_VLONG_SSSE3_TARGET TESSERA_ALWAYS_INLINE __m128i
+unpack_at(const char *p, std::size_t q, __m128i *flip) {
   const __m128i bytes =
       _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + q));
   const unsigned header =
       static_cast<unsigned>(_mm_cvtsi128_si32(bytes)) & 0xFF;
   const __m128i entry =
       _mm_load_si128(reinterpret_cast<const __m128i *>(&kUnpack[header]));
-  // The lanes above the eighth, shuffled by `flip`, are not stored.
-  const __m128i v = _mm_xor_si128(_mm_shuffle_epi8(bytes, entry),
-                                  _mm_unpackhi_epi64(entry, entry));
-  _mm_storel_epi64(reinterpret_cast<__m128i *>(value), v);
+  *flip = entry;
+  // The lanes above the eighth, shuffled by `flip`, are not used.
+  return _mm_shuffle_epi8(bytes, entry);
+}
+
+// The values whose headers are at p + places[0..count), into values.
+TESSERA_VLONG_SSSE3_TARGET TESSERA_ALWAYS_INLINE void unpack_all(
+    const char *p, const std::uint8_t *places, std::size_t count,
+    long *values) {
+  std::size_t k = 0;
+  // Two at a time: one store and one complement for both.
+  for (; k + 2 <= count; k += 2) {
+    __m128i flip0;
+    __m128i flip1;
+    const __m128i v0 = unpack_at(p, places[k], &flip0);
+    const __m128i v1 = unpack_at(p, places[k + 1], &flip1);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(values + k),
+                     _mm_xor_si128(_mm_unpacklo_epi64(v0, v1),
+                                   _mm_unpackhi_epi64(flip0, flip1)));
+  }
+  if (k < count) {
+    __m128i flip;
+    const __m128i v = unpack_at(p, places[k], &flip);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(values + k),
+                     _mm_xor_si128(v, _mm_unpackhi_epi64(flip, flip)));
+  }
 }
 
 // Sixteen one-byte values at p, sign-extended to values[0..16).
@@ -240,9 +263,7 @@ TESSERA_VLONG_SSSE3_TARGET __attribute__((noinline)) std::size_t read_blocks(
       base = _mm_add_epi8(base, _mm_set1_epi8(kWindow));
       ++w;
     } while (w < kWindows && found + kWindow <= room);
-    for (std::size_t k = 0; k < found; ++k) {
-      windows::unpack_at(p, places[k], &values[n + k]);
-    }
+    windows::unpack_all(p, places.data(), found, values + n);
     const int used = w * kWindow + (_mm_cvtsi128_si32(first) & 0xFF) - kPlace;
     p += used;
     avail -= used;
