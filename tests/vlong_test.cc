@@ -774,8 +774,10 @@ TEST_P(VlongBulk, ReadsLongStreamsAsTheOneValueLoopDoes) {
         ++want.done;
       }
       want.moved = cursor - want_in.data.get();
-      for (std::size_t chunk : {std::size_t{16}, std::size_t{17},
-                                std::size_t{40}, std::size_t{300}, limit}) {
+      // Calls below and at 32 values, where the bulk reader may take the
+      // shortcut of few values, and longer ones.
+      for (std::size_t chunk : {std::size_t{17}, std::size_t{31},
+                                std::size_t{32}, std::size_t{300}, limit}) {
         SCOPED_TRACE(::testing::Message() << stream.name << " avail " << avail
                                           << " chunk " << chunk);
         ExactBuffer in_buf(bytes);
@@ -793,6 +795,52 @@ TEST_P(VlongBulk, ReadsLongStreamsAsTheOneValueLoopDoes) {
         }
         got.moved = in - in_buf.data.get();
         EXPECT_EQ(got, want);
+      }
+    }
+  }
+}
+
+TEST_P(VlongBulk, ReaderStaysInsideItsBuffersOnLongStreams) {
+  // The end of each long stream that fits a page lies where the page ends,
+  // whole and cut inside its last value, and is read in one call from each
+  // value that leaves 240 to 300 bytes to read, about one block of a reader
+  // that takes them in blocks: a load past the count faults.
+  GuardedPage page(PROT_NONE, kSentinel);
+  ASSERT_TRUE(page.ok());
+  for (const Stream &stream : long_streams()) {
+    const std::string encoded = encode_all(stream.values);
+    if (encoded.size() > page.size()) continue;
+    const std::size_t last =
+        tessera_fuzz::model_encode(stream.values.back()).size();
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1}}) {
+      const std::size_t end = encoded.size() - cut;
+      char *const bytes = page.put_at_end(
+          std::vector<unsigned char>(encoded.begin(), encoded.begin() + end));
+      std::size_t from = 0;  // where value `first` starts
+      for (std::size_t first = 0; first < stream.values.size(); ++first) {
+        const std::size_t avail = end - from;
+        const std::size_t size =
+            tessera_fuzz::model_encode(stream.values[first]).size();
+        if (avail < 240 || avail > 300) {
+          from += size;
+          continue;
+        }
+        SCOPED_TRACE(::testing::Message()
+                     << stream.name << " cut " << cut << " from " << first);
+        const std::size_t n = stream.values.size() - first;
+        char *in = bytes + from;
+        int left = static_cast<int>(avail);
+        std::vector<long> got(n, kUnwritten);
+        const std::size_t done = codec().read_many(&in, &left, got.data(), n);
+        std::vector<long> want(stream.values.begin() + first,
+                               stream.values.end());
+        if (cut != 0) want.back() = kUnwritten;
+        EXPECT_EQ(done, cut == 0 ? n : n - 1);
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(in - bytes, static_cast<std::ptrdiff_t>(
+                                  cut == 0 ? end : encoded.size() - last));
+        EXPECT_EQ(left, static_cast<int>(avail) - (in - (bytes + from)));
+        from += size;
       }
     }
   }
