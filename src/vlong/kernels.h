@@ -45,8 +45,9 @@ TESSERA_VLONG_WRITER inline std::size_t write_many_baseline(
     char **dest, int *left, const long *values, std::size_t count) noexcept {
   return write_run(dest, left, values, count);
 }
-inline std::size_t read_many_baseline(char **src, int *left, long *values,
-                                      std::size_t count) noexcept {
+// Out of line, as the window readers jump to it for short calls.
+__attribute__((noinline)) inline std::size_t read_many_baseline(
+    char **src, int *left, long *values, std::size_t count) noexcept {
   return read_run<read_unchecked>(src, left, values, count);
 }
 
@@ -62,6 +63,12 @@ struct Baseline {
 };
 
 #if defined(__x86_64__)
+TESSERA_VLONG_SSSE3_TARGET inline std::size_t read_many_ssse3(
+    char **src, int *left, long *values, std::size_t count) noexcept {
+  return read_windows<read_unchecked, read_many_baseline>(src, left, values,
+                                                          count);
+}
+
 // The window reader with the baseline's other functions and its reader for
 // the last bytes, for processors with SSSE3 but not the fast kernel's set.
 struct Ssse3 {

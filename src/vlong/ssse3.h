@@ -275,29 +275,25 @@ TESSERA_VLONG_SSSE3_TARGET __attribute__((noinline)) std::size_t read_blocks(
 }
 
 // Calls of fewer values than two windows of one-byte values, or on fewer
-// bytes than a block, go straight to read_run: out of line, the blocks'
-// registers and constants cost such a call nothing.
+// bytes than a block, go to `few`, the kernel's own bulk reader, with a
+// jump: the blocks' registers and constants cost such a call nothing.
 constexpr std::size_t kFewValues = 2 * windows::kWindow;
 
-template <char *(*step)(char *, long *)>
+template <char *(*step)(char *, long *), ReadManyFn *few>
 TESSERA_ALWAYS_INLINE std::size_t read_windows(char **src, int *left,
                                                long *values,
                                                std::size_t count) {
   if (count < kFewValues || *left < windows::kBlockBytes + windows::kWindow) {
-    return read_run<step>(src, left, values, count);
+    return few(src, left, values, count);
   }
   return read_blocks<step>(src, left, values, count);
-}
-
-TESSERA_VLONG_SSSE3_TARGET inline std::size_t read_many_ssse3(
-    char **src, int *left, long *values, std::size_t count) noexcept {
-  return read_windows<read_unchecked>(src, left, values, count);
 }
 
 __attribute__((target("ssse3,lzcnt,bmi,bmi2,movbe"))) inline std::size_t
 read_many_fast_ssse3(char **src, int *left, long *values,
                      std::size_t count) noexcept {
-  return read_windows<read_unchecked_fast>(src, left, values, count);
+  return read_windows<read_unchecked_fast, read_many_fast>(src, left, values,
+                                                           count);
 }
 
 struct FastSsse3 {
