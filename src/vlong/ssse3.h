@@ -27,7 +27,7 @@
 
 #if defined(__x86_64__)
 
-#include <immintrin.h>
+#include <tmmintrin.h>  // SSSE3, and SSE2 below it
 
 #include <array>
 #include <cstddef>
