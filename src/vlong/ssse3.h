@@ -181,23 +181,29 @@ TESSERA_VLONG_SSSE3_TARGET TESSERA_ALWAYS_INLINE void unpack_all(
   }
 }
 
-// Sixteen one-byte values at p, sign-extended to values[0..16).
+// Four 32-bit values, sign-extended to values[0..4).
+TESSERA_VLONG_SSSE3_TARGET TESSERA_ALWAYS_INLINE void widen_dwords(
+    __m128i dwords, long *values) {
+  const __m128i sign = _mm_cmpgt_epi32(_mm_setzero_si128(), dwords);
+  auto *out = reinterpret_cast<__m128i *>(values);
+  _mm_storeu_si128(out, _mm_unpacklo_epi32(dwords, sign));
+  _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(dwords, sign));
+}
+
+// Eight 16-bit values, sign-extended to values[0..8).
+TESSERA_VLONG_SSSE3_TARGET TESSERA_ALWAYS_INLINE void widen_words(
+    __m128i words, long *values) {
+  const __m128i sign = _mm_cmpgt_epi16(_mm_setzero_si128(), words);
+  widen_dwords(_mm_unpacklo_epi16(words, sign), values);
+  widen_dwords(_mm_unpackhi_epi16(words, sign), values + 4);
+}
+
+// Sixteen one-byte values, sign-extended to values[0..16).
 TESSERA_VLONG_SSSE3_TARGET TESSERA_ALWAYS_INLINE void widen(__m128i bytes,
                                                             long *values) {
-  const __m128i sign8 = _mm_cmpgt_epi8(_mm_setzero_si128(), bytes);
-  const __m128i words[2] = {_mm_unpacklo_epi8(bytes, sign8),
-                            _mm_unpackhi_epi8(bytes, sign8)};
-  for (int h = 0; h < 2; ++h) {
-    const __m128i sign16 = _mm_cmpgt_epi16(_mm_setzero_si128(), words[h]);
-    const __m128i dwords[2] = {_mm_unpacklo_epi16(words[h], sign16),
-                               _mm_unpackhi_epi16(words[h], sign16)};
-    for (int d = 0; d < 2; ++d) {
-      const __m128i sign32 = _mm_cmpgt_epi32(_mm_setzero_si128(), dwords[d]);
-      auto *out = reinterpret_cast<__m128i *>(values + 8 * h + 4 * d);
-      _mm_storeu_si128(out, _mm_unpacklo_epi32(dwords[d], sign32));
-      _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(dwords[d], sign32));
-    }
-  }
+  const __m128i sign = _mm_cmpgt_epi8(_mm_setzero_si128(), bytes);
+  widen_words(_mm_unpacklo_epi8(bytes, sign), values);
+  widen_words(_mm_unpackhi_epi8(bytes, sign), values + 8);
 }
 
 }  // namespace windows
@@ -240,7 +246,8 @@ TESSERA_VLONG_SSSE3_TARGET __attribute__((noinline)) std::size_t read_blocks(
     __m128i base = _mm_set1_epi8(-kPlace);
     int w = 0;
     do {
-      const __m128i j1 = windows::links(p + w * kWindow);
+      const __m128i j1 =
+          windows::links(p + static_cast<std::ptrdiff_t>(w) * kWindow);
       const __m128i j2 = windows::twice(j1);
       const __m128i j4 = windows::twice(j2);
       const __m128i j8 = windows::twice(j4);
@@ -277,7 +284,7 @@ TESSERA_VLONG_SSSE3_TARGET __attribute__((noinline)) std::size_t read_blocks(
 // Calls of fewer values than two windows of one-byte values, or on fewer
 // bytes than a block, go to `few`, the kernel's own bulk reader, with a
 // jump: the blocks' registers and constants cost such a call nothing.
-constexpr std::size_t kFewValues = 2 * windows::kWindow;
+constexpr std::size_t kFewValues = std::size_t{2} * windows::kWindow;
 
 template <char *(*step)(char *, long *), ReadManyFn *few>
 TESSERA_ALWAYS_INLINE std::size_t read_windows(char **src, int *left,
