@@ -13,10 +13,9 @@
 // windows of 16 bytes, and within a window every byte is looked at as if it
 // were a header: link[i] = i + the size its encoding would have. Composing
 // the links with themselves by byte shuffles gives the places two, four,
-// eight and sixteen headers on from every byte, all at once and without
-// looking at any byte twice; with them the places of the headers from a
-// known first one are a few shuffles away, and so is the first header of
-// the next window. What runs from one window to the next is that one place,
+// eight and sixteen headers on from every byte of the window at once; with
+// them the places of the headers from a known first one are four shuffles
+// away, and the first header of the next window one. What runs from one window to the next is that one place,
 // a shuffle and a subtraction: two cycles. The headers' places of a block
 // of windows are gathered in a small list, and the values are then taken
 // out each on its own, by a byte shuffle chosen by the header, so that the
@@ -208,10 +207,11 @@ TESSERA_VLONG_SSSE3_TARGET TESSERA_ALWAYS_INLINE void widen(__m128i bytes,
 
 }  // namespace windows
 
-// Blocks of up to kWindows windows while a whole block and the widest
-// value after it are readable, and while a window's worth of values (16, a
-// window of one-byte values) still fits the count before each window; then
-// the fast kernel's run for the rest, which is exact near the end. A block
+// Blocks of up to kWindows windows while a whole block and 16 bytes after
+// it are readable (a value is taken out of the 16 bytes at its header), and
+// while a window's worth of values (16, a window of one-byte values) still
+// fits the count before each window; then the kernel's run for the rest,
+// which is exact near the end. A block
 // starts at a header, so the first window's first header is its byte 0;
 // each window gives the next one its first header's place (0..8), and the
 // last one gives the block's end. Sixteen bytes at a block's start that
