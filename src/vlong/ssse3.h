@@ -15,11 +15,11 @@
 // the links with themselves by byte shuffles gives the places two, four,
 // eight and sixteen headers on from every byte of the window at once; with
 // them the places of the headers from a known first one are four shuffles
-// away, and the first header of the next window one. What runs from one window to the next is that one place,
-// a shuffle and a subtraction: two cycles. The headers' places of a block
-// of windows are gathered in a small list, and the values are then taken
-// out each on its own, by a byte shuffle chosen by the header, so that the
-// processor overlaps them.
+// away, and the first header of the next window one. What runs from one window
+// to the next is that one place, a shuffle and a subtraction: two cycles. The
+// headers' places of a block of windows are gathered in a small list, and the
+// values are then taken out each on its own, by a byte shuffle chosen by the
+// header, so that the processor overlaps them.
 
 #ifndef TESSERA_SRC_VLONG_SSSE3_H_
 #define TESSERA_SRC_VLONG_SSSE3_H_
