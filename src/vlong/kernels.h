@@ -27,6 +27,7 @@
 #include <array>
 
 #include "base/cpu.h"
+#include "vlong/avx2.h"
 #include "vlong/format.h"
 #include "vlong/ssse3.h"
 #include "vlong/x86.h"
@@ -85,7 +86,7 @@ template <typename... K>
 struct KernelList {};
 
 #if defined(__x86_64__)
-using Kernels = KernelList<FastSsse3, Fast, Ssse3, Baseline>;
+using Kernels = KernelList<Avx2, FastSsse3, Fast, Ssse3, Baseline>;
 #else
 using Kernels = KernelList<Baseline>;
 #endif
