@@ -17,7 +17,6 @@
 #include <immintrin.h>
 
 #include <array>
-
 #include <cstddef>
 #include <cstdint>
 
