@@ -709,6 +709,143 @@ TEST_P(VlongBulk, ReaderStaysInsideItsBuffers) {
   }
 }
 
+// A value whose encoding takes `size` bytes (1..9), its sign from `k`.
+long value_of_size(int size, int k) {
+  if (size == 1) return k % 2 == 0 ? 100 - k % 200 : -1 - k % 112;
+  const int bits = 8 * (size - 1);
+  const auto top = static_cast<unsigned long>(1) << (bits - 1);
+  const unsigned long low = static_cast<unsigned long>(k) % top;
+  const auto magnitude = static_cast<long>(top | low);
+  return k % 2 == 0 ? magnitude : ~magnitude;
+}
+
+// Streams of many 256-byte stretches, where a reader that takes the input
+// in blocks and windows (16 bytes, 16 windows to a block) meets headers at
+// every place of a window, values that run from one window or block into
+// the next, and windows of sixteen one-byte values.
+std::vector<Stream> long_streams() {
+  std::vector<Stream> streams;
+  static const char *const kNames[] = {"",       "size_1", "size_2", "size_3",
+                                       "size_4", "size_5", "size_6", "size_7",
+                                       "size_8", "size_9"};
+  for (int size = 1; size <= 9; ++size) {
+    std::vector<long> values;
+    for (int k = 0; k < 400; ++k) values.push_back(value_of_size(size, k));
+    streams.push_back({kNames[size], values});
+  }
+  std::vector<long> cycling;  // sizes 1..9 in turn: every carry occurs
+  std::vector<long> random_sizes;
+  std::vector<long> runs;  // runs of one-byte values between long ones
+  std::mt19937_64 rng(1635);
+  for (int k = 0; k < 1500; ++k) {
+    cycling.push_back(value_of_size(1 + k % 9, k));
+    random_sizes.push_back(value_of_size(1 + static_cast<int>(rng() % 9), k));
+    runs.push_back(k % 40 < 33 ? value_of_size(1, k)
+                               : value_of_size(2 + k % 8, k));
+  }
+  streams.push_back({"cycling_sizes", cycling});
+  streams.push_back({"random_sizes", random_sizes});
+  streams.push_back({"one_byte_runs", runs});
+  return streams;
+}
+
+TEST_P(VlongBulk, ReadsLongStreamsAsTheOneValueLoopDoes) {
+  for (const Stream &stream : long_streams()) {
+    const std::string encoded = encode_all(stream.values);
+    const int total = static_cast<int>(encoded.size());
+    // The whole stream, and cuts around the end of one, two and three
+    // blocks with the widest value after them, and inside the last values.
+    std::vector<int> avails = {total, total - 1, total - 8};
+    for (int blocks = 1; blocks <= 3; ++blocks) {
+      for (int d = -2; d <= 9; ++d) avails.push_back(256 * blocks + 8 + d);
+    }
+    for (int avail : avails) {
+      if (avail < 0 || avail > total) continue;
+      const std::vector<unsigned char> bytes(encoded.begin(),
+                                             encoded.begin() + avail);
+      const std::size_t limit = stream.values.size() + 1;
+      ExactBuffer want_in(bytes);
+      char *cursor = want_in.data.get();
+      Outcome want;
+      want.left = avail;
+      want.values.assign(limit, kUnwritten);
+      while (want.done < limit &&
+             codec().read(&cursor, &want.left, &want.values[want.done]) == 0) {
+        ++want.done;
+      }
+      want.moved = cursor - want_in.data.get();
+      // Calls below and at 32 values, where the bulk reader may take the
+      // shortcut of few values, and longer ones.
+      for (std::size_t chunk : {std::size_t{17}, std::size_t{31},
+                                std::size_t{32}, std::size_t{300}, limit}) {
+        SCOPED_TRACE(::testing::Message() << stream.name << " avail " << avail
+                                          << " chunk " << chunk);
+        ExactBuffer in_buf(bytes);
+        char *in = in_buf.data.get();
+        Outcome got;
+        got.left = avail;
+        got.values.assign(limit, kUnwritten);
+        while (got.done < limit) {
+          const std::size_t ask = std::min(chunk, limit - got.done);
+          const std::size_t n =
+              codec().read_many(&in, &got.left, &got.values[got.done], ask);
+          ASSERT_LE(n, ask);
+          got.done += n;
+          if (n < ask) break;
+        }
+        got.moved = in - in_buf.data.get();
+        EXPECT_EQ(got, want);
+      }
+    }
+  }
+}
+
+TEST_P(VlongBulk, ReaderStaysInsideItsBuffersOnLongStreams) {
+  // The end of each long stream that fits a page lies where the page ends,
+  // whole and cut inside its last value, and is read in one call from each
+  // value that leaves 240 to 300 bytes to read, about one block of a reader
+  // that takes them in blocks: a load past the count faults.
+  GuardedPage page(PROT_NONE, kSentinel);
+  ASSERT_TRUE(page.ok());
+  for (const Stream &stream : long_streams()) {
+    const std::string encoded = encode_all(stream.values);
+    if (encoded.size() > page.size()) continue;
+    const std::size_t last =
+        tessera_fuzz::model_encode(stream.values.back()).size();
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1}}) {
+      const std::size_t end = encoded.size() - cut;
+      char *const bytes = page.put_at_end(
+          std::vector<unsigned char>(encoded.begin(), encoded.begin() + end));
+      std::size_t from = 0;  // where value `first` starts
+      for (std::size_t first = 0; first < stream.values.size(); ++first) {
+        const std::size_t avail = end - from;
+        const std::size_t size =
+            tessera_fuzz::model_encode(stream.values[first]).size();
+        if (avail < 240 || avail > 300) {
+          from += size;
+          continue;
+        }
+        SCOPED_TRACE(::testing::Message()
+                     << stream.name << " cut " << cut << " from " << first);
+        const std::size_t n = stream.values.size() - first;
+        char *in = bytes + from;
+        int left = static_cast<int>(avail);
+        std::vector<long> got(n, kUnwritten);
+        const std::size_t done = codec().read_many(&in, &left, got.data(), n);
+        std::vector<long> want(stream.values.begin() + first,
+                               stream.values.end());
+        if (cut != 0) want.back() = kUnwritten;
+        EXPECT_EQ(done, cut == 0 ? n : n - 1);
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(in - bytes, static_cast<std::ptrdiff_t>(
+                                  cut == 0 ? end : encoded.size() - last));
+        EXPECT_EQ(left, static_cast<int>(avail) - (in - (bytes + from)));
+        from += size;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Codecs, VlongBulk,
                          ::testing::ValuesIn(tessera_fuzz::all_codecs()),
                          [](const ::testing::TestParamInfo<Codec> &info) {

@@ -27,7 +27,9 @@
 #include <array>
 
 #include "base/cpu.h"
+#include "vlong/avx2.h"
 #include "vlong/format.h"
+#include "vlong/ssse3.h"
 #include "vlong/x86.h"
 
 namespace tessera::vlong {
@@ -44,8 +46,9 @@ TESSERA_VLONG_WRITER inline std::size_t write_many_baseline(
     char **dest, int *left, const long *values, std::size_t count) noexcept {
   return write_run(dest, left, values, count);
 }
-inline std::size_t read_many_baseline(char **src, int *left, long *values,
-                                      std::size_t count) noexcept {
+// Out of line, as the window readers jump to it for short calls.
+__attribute__((noinline)) inline std::size_t read_many_baseline(
+    char **src, int *left, long *values, std::size_t count) noexcept {
   return read_run<read_unchecked>(src, left, values, count);
 }
 
@@ -60,11 +63,30 @@ struct Baseline {
   static constexpr ReadManyFn *read_many = read_many_baseline;
 };
 
+#if defined(__x86_64__)
+TESSERA_VLONG_SSSE3_TARGET inline std::size_t read_many_ssse3(
+    char **src, int *left, long *values, std::size_t count) noexcept {
+  return read_windows<read_unchecked, read_many_baseline>(src, left, values,
+                                                          count);
+}
+
+// The window reader with the baseline's other functions and its reader for
+// the last bytes, for processors with SSSE3 but not the fast kernel's set.
+struct Ssse3 {
+  static constexpr const char *kName = "ssse3";
+  TESSERA_RESOLVER static bool runs(const CpuFeatures &f) { return f.ssse3; }
+  static constexpr WriteFn *write = write_baseline;
+  static constexpr ReadFn *read = read_baseline;
+  static constexpr WriteManyFn *write_many = write_many_baseline;
+  static constexpr ReadManyFn *read_many = read_many_ssse3;
+};
+#endif
+
 template <typename... K>
 struct KernelList {};
 
 #if defined(__x86_64__)
-using Kernels = KernelList<Fast, Baseline>;
+using Kernels = KernelList<Avx2, FastSsse3, Fast, Ssse3, Baseline>;
 #else
 using Kernels = KernelList<Baseline>;
 #endif

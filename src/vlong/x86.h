@@ -210,8 +210,10 @@ TESSERA_ALWAYS_INLINE char *read_unchecked_fast(char *p, long *value) {
   return next;
 }
 
-TESSERA_VLONG_FAST_TARGET inline std::size_t read_many_fast(
-    char **src, int *left, long *values, std::size_t count) noexcept {
+// Out of line, as the window reader (ssse3.h) jumps to it for short calls.
+TESSERA_VLONG_FAST_TARGET __attribute__((noinline)) inline std::size_t
+read_many_fast(char **src, int *left, long *values,
+               std::size_t count) noexcept {
   return read_run<read_unchecked_fast>(src, left, values, count);
 }
 
