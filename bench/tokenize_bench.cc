@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "support/tokenize_model.h"
 #include "tokenize_texts.h"
 #include "turns.h"
 
@@ -199,31 +200,20 @@ std::vector<std::string> boost_set_split(const std::string &src,
 }
 #endif
 
-struct Boundary {
-  std::size_t start;
-  std::size_t size;
-};
+using tessera_test::tokenize_model::Cut;
 
-std::vector<Boundary> boundaries(const std::string &src,
-                                 const std::string &set) {
-  std::vector<Boundary> out;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= src.size(); ++i) {
-    if (i == src.size() || set.find(src[i]) != std::string::npos) {
-      out.push_back({start, i - start});
-      start = i + 1;
-    }
-  }
-  return out;
+// The field boundaries, found beforehand by the tests' model of the
+// tokenizer: empty fields kept, as the shape cases keep them.
+std::vector<Cut> boundaries(const std::string &src, const std::string &set) {
+  return tessera_test::tokenize_model::cuts(src, set, false);
 }
 
 // The plain cost of the result: boundaries known, the vector reserved.
 std::vector<std::string> build_floor(const std::string &src,
-                                     const std::vector<Boundary> &fields) {
+                                     const std::vector<Cut> &fields) {
   std::vector<std::string> out;
   out.reserve(fields.size());
-  for (const Boundary &f : fields)
-    out.emplace_back(src.data() + f.start, f.size);
+  for (const Cut &f : fields) out.emplace_back(src.data() + f.begin, f.size);
   return out;
 }
 
@@ -259,7 +249,7 @@ void bench_shape(benchmark::State &state, const Shape &shape,
                  const char *set_name, SetSplitter split) {
   const std::string set = delimiter_set(set_name);
   const std::string src = make_shape_text(shape, set);
-  const std::vector<Boundary> fields = boundaries(src, set);
+  const std::vector<Cut> fields = boundaries(src, set);
   const auto run = [&] {
     return split != nullptr ? split(src, set) : build_floor(src, fields);
   };
@@ -283,7 +273,7 @@ void bench_shape_turns(benchmark::State &state, const Shape &shape,
                        const char *set_name) {
   const std::string set = delimiter_set(set_name);
   const std::string src = make_shape_text(shape, set);
-  const std::vector<Boundary> fields = boundaries(src, set);
+  const std::vector<Cut> fields = boundaries(src, set);
   const auto run = [&](SetSplitter split) {
     return split != nullptr ? split(src, set) : build_floor(src, fields);
   };

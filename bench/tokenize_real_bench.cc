@@ -55,7 +55,6 @@
 #include <tessera/string_utils.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +70,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "support/tokenize_model.h"
 #include "tokenize/kernels.h"
 #include "tokenize_texts.h"
 #include "turns.h"
@@ -104,24 +104,19 @@ struct Calls {
   std::size_t bytes = 0;
 };
 
+// The cuts come from the tests' model of the tokenizer, untimed, and are
+// kept in 32 bits: the floors read them in their timed loops.
 Calls make_calls(const std::string &src, Call call, const std::string &set,
                  bool trim) {
   Calls out;
   out.texts = call_texts(src, call);
-  std::array<bool, 256> in_set{};
-  for (char c : set) in_set[static_cast<unsigned char>(c)] = true;
   for (const std::string &t : out.texts) {
     out.first.push_back(out.cuts.size());
     out.bytes += t.size();
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= t.size(); ++i) {
-      if (i == t.size() || in_set[static_cast<unsigned char>(t[i])]) {
-        if (!trim || i > start) {
-          out.cuts.push_back({static_cast<std::uint32_t>(start),
-                              static_cast<std::uint32_t>(i - start)});
-        }
-        start = i + 1;
-      }
+    for (const tessera_test::tokenize_model::Cut &cut :
+         tessera_test::tokenize_model::cuts(t, set, trim)) {
+      out.cuts.push_back({static_cast<std::uint32_t>(cut.begin),
+                          static_cast<std::uint32_t>(cut.size)});
     }
   }
   out.first.push_back(out.cuts.size());

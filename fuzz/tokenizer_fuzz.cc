@@ -9,9 +9,10 @@
 // and on and with the default arguments, and must throw its text for an empty
 // text or an empty set. Each scan this processor can execute is run directly as
 // well, whichever one the library picks, and every result holds at most about
-// twice its fields. split_views must give the same fields as views, by the
-// library's pick and by each scan, every empty one kept being a view of the
-// stand-in itself, and refuse what tokenize refuses with the same text.
+// twice its fields. split_views must give the model's fields as views, by the
+// library's pick and by each scan, each at its place in the text or, for an
+// empty one kept, the stand-in itself, and refuse what tokenize refuses with
+// the same text.
 
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "check.h"
+#include "support/tokenize_model.h"
 #include "targets.h"
 #include "tessera/string_utils.h"
 #include "tokenize/kernels.h"
@@ -28,33 +30,7 @@ namespace tessera_fuzz {
 namespace {
 
 using Fields = std::vector<std::string>;
-
-// Every byte of `tok` splits the text on its own; an empty field becomes
-// `null_subst`, or is dropped when `trim` is set.
-Fields model_tokenize(const std::string &src, const std::string &tok, bool trim,
-                      const std::string &null_subst) {
-  Fields fields;
-  std::string field;
-  auto end_field = [&] {
-    if (!field.empty()) {
-      fields.push_back(field);
-    } else if (!trim) {
-      fields.push_back(null_subst);
-    }
-    field.clear();
-  };
-  for (const char c : src) {
-    bool delimiter = false;
-    for (const char t : tok) delimiter = delimiter || c == t;
-    if (delimiter) {
-      end_field();
-    } else {
-      field += c;
-    }
-  }
-  end_field();
-  return fields;
-}
+namespace model = tessera_test::tokenize_model;
 
 // Whether tokenize refuses the arguments with its own text.
 bool throws_empty_string(const std::string &src, const std::string &tok,
@@ -83,13 +59,16 @@ bool views_throw_empty_string(const std::string &src, const std::string &tok,
   return false;
 }
 
-// Whether `views` are `expected`, each empty one a view of `null_subst`.
-bool same_fields(const std::vector<std::string_view> &views,
-                 const Fields &expected, const std::string &null_subst) {
+// Whether `views` are the model's views, each where the model puts it: the
+// same bytes of the text, or the stand-in itself for an empty field kept.
+bool same_views(const std::vector<std::string_view> &views,
+                const std::vector<std::string_view> &expected) {
   if (views.size() != expected.size()) return false;
   for (std::size_t i = 0; i < views.size(); ++i) {
-    if (views[i] != expected[i]) return false;
-    if (views[i].empty() && views[i].data() != null_subst.data()) return false;
+    if (views[i].data() != expected[i].data() ||
+        views[i].size() != expected[i].size()) {
+      return false;
+    }
   }
   return true;
 }
@@ -129,7 +108,9 @@ void tokenizer_one_input(const std::uint8_t *data, std::size_t size) {
       TESSERA_FUZZ_CHECK(views_throw_empty_string(src, tok, trim));
       continue;
     }
-    const Fields expected = model_tokenize(src, tok, trim, null_subst);
+    const Fields expected = model::fields(src, tok, trim, null_subst);
+    const std::vector<std::string_view> expected_views =
+        model::views(src, tok, trim, null_subst);
     const Fields got = tokenize(src, tok, trim, null_subst);
     TESSERA_FUZZ_CHECK(got == expected);
     TESSERA_FUZZ_CHECK(within_bound(got));
@@ -137,7 +118,7 @@ void tokenizer_one_input(const std::uint8_t *data, std::size_t size) {
     const std::size_t count =
         tessera::split_views(src, tok, trim, null_subst, views);
     TESSERA_FUZZ_CHECK(count == views.size());
-    TESSERA_FUZZ_CHECK(same_fields(views, expected, null_subst));
+    TESSERA_FUZZ_CHECK(same_views(views, expected_views));
     const DelimiterSet set(tok);
     for (const SplitPath &path : split_paths()) {
       if (!path.runnable) continue;
@@ -147,7 +128,7 @@ void tokenizer_one_input(const std::uint8_t *data, std::size_t size) {
       TESSERA_FUZZ_CHECK(within_bound(direct));
       views.clear();
       path.split_views(src, set, trim, null_subst, &views);
-      TESSERA_FUZZ_CHECK(same_fields(views, expected, null_subst));
+      TESSERA_FUZZ_CHECK(same_views(views, expected_views));
     }
     // Either argument alone being empty is refused too.
     TESSERA_FUZZ_CHECK(throws_empty_string("", tok, trim));
@@ -157,7 +138,7 @@ void tokenizer_one_input(const std::uint8_t *data, std::size_t size) {
   }
   if (!src.empty() && !tok.empty()) {
     TESSERA_FUZZ_CHECK(tokenize(src, tok) ==
-                       model_tokenize(src, tok, false, ""));
+                       model::fields(src, tok, false, ""));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -17,38 +18,14 @@
 #include <vector>
 
 #include "support/guarded_page.h"
+#include "support/tokenize_model.h"
 #include "tokenize/kernels.h"
 #include "tokenize/short_text.h"
 
 namespace {
 
 using Fields = std::vector<std::string>;
-
-// The splitting rule written the plain way: find the next delimiter, cut,
-// substitute or drop the empty field, repeat; then the rest of the text.
-Fields reference_tokenize(const std::string &src, const std::string &tok,
-                          bool trim, const std::string &null_subst) {
-  Fields out;
-  std::size_t pre_index = 0;
-  for (;;) {
-    const std::size_t index = src.find_first_of(tok, pre_index);
-    if (index == std::string::npos) break;
-    const std::size_t len = index - pre_index;
-    if (len > 0) {
-      out.push_back(src.substr(pre_index, len));
-    } else if (!trim) {
-      out.push_back(null_subst);
-    }
-    pre_index = index + 1;
-  }
-  const std::string endstr = src.substr(pre_index);
-  if (!endstr.empty()) {
-    out.push_back(endstr);
-  } else if (!trim) {
-    out.push_back(null_subst);
-  }
-  return out;
-}
+namespace model = tessera_test::tokenize_model;
 
 struct Case {
   const char *src;
@@ -102,7 +79,7 @@ class TokenizeCase : public ::testing::TestWithParam<Case> {};
 TEST_P(TokenizeCase, SplitsAsDocumented) {
   const Case &c = GetParam();
   EXPECT_EQ(tokenize(c.src, c.tok, c.trim, c.null_subst), c.expected);
-  EXPECT_EQ(reference_tokenize(c.src, c.tok, c.trim, c.null_subst), c.expected);
+  EXPECT_EQ(model::fields(c.src, c.tok, c.trim, c.null_subst), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TokenizeCase, ::testing::ValuesIn(kCases));
@@ -227,8 +204,7 @@ TEST(TokenizeShortText, MarksExactlyTheDelimitersAndSplitsAsTheModel) {
     const bool trim = round % 2 == 0;
     const std::string &subst = substitutes[round % 3];
     const Fields got = tokenize(src, tok, trim, subst);
-    ASSERT_EQ(got, reference_tokenize(src, tok, trim, subst))
-        << "round " << round;
+    ASSERT_EQ(got, model::fields(src, tok, trim, subst)) << "round " << round;
     EXPECT_EQ(got.capacity(), got.size()) << "round " << round;
   }
 }
@@ -260,7 +236,7 @@ TEST(Tokenize, MatchesPlainModelOnRandomTexts) {
     const bool trim = rng() % 2 == 0;
     const std::string subst = rng() % 2 ? "" : "<empty>";
     ASSERT_EQ(tokenize(src, tok, trim, subst),
-              reference_tokenize(src, tok, trim, subst))
+              model::fields(src, tok, trim, subst))
         << "round " << round;
   }
 }
@@ -279,7 +255,7 @@ TEST(Tokenize, LongTextWithChangingDensityMatchesPlainModel) {
   }
   for (bool trim : {false, true}) {
     const Fields got = tokenize(src, ";,", trim, "S");
-    ASSERT_EQ(got, reference_tokenize(src, ";,", trim, "S")) << trim;
+    ASSERT_EQ(got, model::fields(src, ";,", trim, "S")) << trim;
     if (!trim) {
       EXPECT_EQ(got.size(), static_cast<std::size_t>(
                                 std::count(src.begin(), src.end(), ',') +
@@ -289,16 +265,27 @@ TEST(Tokenize, LongTextWithChangingDensityMatchesPlainModel) {
   }
 }
 
-// The exception is a bare pointer to constant text, not a class object.
+// The exception is a bare pointer to constant text, not a class object; the
+// model refuses the same arguments with the same text.
 void expect_empty_string_throw(const std::string &src, const std::string &tok) {
-  try {
+  const auto by_tokenize = [&] {
     static_cast<void>(tokenize(src, tok, false, "S"));
-    ADD_FAILURE() << "no exception for src \"" << src << "\" tok \"" << tok
-                  << '"';
-  } catch (const char *what) {
-    EXPECT_STREQ(what, "tokenize: empty string");
-  } catch (...) {
-    ADD_FAILURE() << "not thrown as const char *";
+  };
+  const auto by_model = [&] {
+    static_cast<void>(model::fields(src, tok, false, "S"));
+  };
+  const std::pair<const char *, std::function<void()>> calls[] = {
+      {"tokenize", by_tokenize}, {"the model", by_model}};
+  for (const auto &[name, call] : calls) {
+    try {
+      call();
+      ADD_FAILURE() << "no exception from " << name << " for src \"" << src
+                    << "\" tok \"" << tok << '"';
+    } catch (const char *what) {
+      EXPECT_STREQ(what, "tokenize: empty string") << name;
+    } catch (...) {
+      ADD_FAILURE() << name << ": not thrown as const char *";
+    }
   }
 }
 
@@ -328,14 +315,29 @@ class TokenizePath : public ::testing::TestWithParam<SplitPath> {
     GetParam().split(src, DelimiterSet(tok), trim, null_subst, &out);
     return out;
   }
-  // The path's views, as strings; every empty one kept is `null_subst`'s.
+  // The path's views, as strings. Each view must also lie where the model
+  // puts its field: at its cut of `src`, or `null_subst` itself for an empty
+  // field kept.
   static Fields split_views(const std::string &src, const std::string &tok,
                             bool trim, const std::string &null_subst) {
     std::vector<std::string_view> views;
     GetParam().split_views(src, DelimiterSet(tok), trim, null_subst, &views);
-    for (const std::string_view view : views) {
-      if (view.empty()) {
-        EXPECT_EQ(view.data(), null_subst.data());
+    const std::vector<std::string_view> want =
+        model::views(src, tok, trim, null_subst);
+    const auto where = [&](std::string_view view) {
+      const auto at = reinterpret_cast<std::uintptr_t>(view.data());
+      const auto text = reinterpret_cast<std::uintptr_t>(src.data());
+      if (view.data() == null_subst.data()) return std::string("substitute");
+      if (at < text || at > text + src.size()) return std::string("elsewhere");
+      return "offset " + std::to_string(at - text);
+    };
+    for (std::size_t i = 0; i < std::min(views.size(), want.size()); ++i) {
+      if (views[i].data() != want[i].data() ||
+          views[i].size() != want[i].size()) {
+        ADD_FAILURE() << "view " << i << " at " << where(views[i]) << ", "
+                      << views[i].size() << " bytes; the model's at "
+                      << where(want[i]) << ", " << want[i].size();
+        break;
       }
     }
     return Fields(views.begin(), views.end());
@@ -379,7 +381,7 @@ TEST_P(TokenizePath, MatchesPlainModelOnRandomTexts) {
                                   "a substitute longer than fifteen bytes"};
     const std::string subst = substs[rng() % 3];
     ASSERT_EQ(split(src, tok, trim, subst),
-              reference_tokenize(src, tok, trim, subst))
+              model::fields(src, tok, trim, subst))
         << "round " << round << " set size " << set_size;
   }
 }
@@ -402,7 +404,7 @@ TEST_P(TokenizePath, ViewsMatchPlainModelOnRandomTexts) {
     const bool trim = rng() % 2 == 0;
     const std::string subst = rng() % 2 ? "" : "<empty>";
     ASSERT_EQ(split_views(src, tok, trim, subst),
-              reference_tokenize(src, tok, trim, subst))
+              model::fields(src, tok, trim, subst))
         << "round " << round << " set size " << set_size;
   }
 }
@@ -511,8 +513,7 @@ TEST_P(TokenizePath, ShortFieldsAtTheEndOfTheTextKeepTheirLength) {
       src += static_cast<char>(i % 3 == 2 ? ',' : 'a' + i % 26);
     }
     for (const bool trim : {false, true}) {
-      ASSERT_EQ(split(src, ",", trim, "S"),
-                reference_tokenize(src, ",", trim, "S"))
+      ASSERT_EQ(split(src, ",", trim, "S"), model::fields(src, ",", trim, "S"))
           << "len " << len;
     }
   }
@@ -536,8 +537,7 @@ TEST_P(TokenizePath, LongFieldsKeepTheirBytesAroundThePieceLengths) {
   }
   src += std::string(kPiece + 5, 'z');  // the last field too
   for (const bool trim : {false, true}) {
-    ASSERT_EQ(split(src, ";", trim, "S"),
-              reference_tokenize(src, ";", trim, "S"));
+    ASSERT_EQ(split(src, ";", trim, "S"), model::fields(src, ";", trim, "S"));
   }
 }
 
@@ -578,7 +578,7 @@ TEST_P(TokenizePath, LineLengthFieldsKeepTheirBytes) {
       append(src, last);
       for (const bool trim : {false, true}) {
         ASSERT_EQ(split(src, "\n", trim, "S"),
-                  reference_tokenize(src, "\n", trim, "S"))
+                  model::fields(src, "\n", trim, "S"))
             << "before " << before << " last " << last << " trim " << trim;
       }
     }
@@ -608,7 +608,7 @@ TEST_P(TokenizePath, CountedTextsKeepFieldsOfEveryLength) {
       const std::string src = base + std::string(last, 'q') + ",r";
       for (const bool trim : {false, true}) {
         ASSERT_EQ(split(src, tok, trim, "S"),
-                  reference_tokenize(src, tok, trim, "S"))
+                  model::fields(src, tok, trim, "S"))
             << "set " << tok << " last " << last << " trim " << trim;
       }
     }
@@ -632,7 +632,7 @@ TEST_P(TokenizePath, CapacityStaysWithinTwiceTheFields) {
     for (const bool trim : {false, true}) {
       const Fields got = split(src, ",", trim, "");
       EXPECT_LE(got.capacity(), 2 * got.size() + 64) << "size " << got.size();
-      ASSERT_EQ(got, reference_tokenize(src, ",", trim, ""));
+      ASSERT_EQ(got, model::fields(src, ",", trim, ""));
     }
   }
 }
@@ -669,8 +669,7 @@ TEST_P(TokenizePath, IndentedTextsMatchThePlainModel) {
         src += std::string(700, 'z');
     }
     for (const bool trim : {true, false}) {
-      ASSERT_EQ(split(src, tok, trim, "S"),
-                reference_tokenize(src, tok, trim, "S"))
+      ASSERT_EQ(split(src, tok, trim, "S"), model::fields(src, tok, trim, "S"))
           << "round " << round << (trim ? " trim" : " keep");
     }
   }

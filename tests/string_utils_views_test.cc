@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/guarded_page.h"
+#include "support/tokenize_model.h"
 #include "tessera/string_utils.h"
 
 namespace {
@@ -23,21 +24,20 @@ using Fields = std::vector<std::string>;
 using Views = std::vector<std::string_view>;
 
 // Checks that `views` are the fields tokenize gives for the same arguments,
-// byte for byte, and that each is a view of `text` or, where the field is
-// empty and kept, of `null_subst` itself.
+// byte for byte, and that each lies where the model puts its field: at its
+// cut of `text` or, where the field is empty and kept, `null_subst` itself.
 void expect_views_of_tokenize(std::string_view text, std::string_view delims,
                               bool trim, std::string_view null_subst,
                               const Views &views) {
   const Fields want = tokenize(std::string(text), std::string(delims), trim,
                                std::string(null_subst));
   ASSERT_EQ(Fields(views.begin(), views.end()), want);
-  for (const std::string_view view : views) {
-    const bool in_text = view.data() >= text.data() &&
-                         view.data() + view.size() <= text.data() + text.size();
-    if (view.empty() || !in_text) {
-      EXPECT_EQ(view.data(), null_subst.data());
-      EXPECT_EQ(view.size(), null_subst.size());
-    }
+  const Views model_views =
+      tessera_test::tokenize_model::views(text, delims, trim, null_subst);
+  ASSERT_EQ(views.size(), model_views.size());
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    ASSERT_EQ(views[i].data(), model_views[i].data()) << "view " << i;
+    ASSERT_EQ(views[i].size(), model_views[i].size()) << "view " << i;
   }
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tokenize/bits.h"
+#include "tokenize/empty_fields.h"
 #include "tokenize/in_place.h"
 
 namespace {
@@ -96,7 +97,8 @@ class FieldCollector {
   TESSERA_ALWAYS_INLINE bool end_field(Cursor &c, const char *at) {
     pending_[c.count].begin = c.field_begin;
     pending_[c.count].size = static_cast<std::size_t>(at - c.field_begin);
-    c.count += static_cast<std::size_t>((at != c.field_begin) | !trim_);
+    c.count +=
+        EmptyFields(trim_).kept(static_cast<std::size_t>(at - c.field_begin));
     c.field_begin = at + 1;
     return c.count == kBatch ||
            static_cast<std::size_t>(at - batch_begin_) >= kBatchBytes;
@@ -125,7 +127,7 @@ class FieldCollector {
   template <bool kMoves32>
   TESSERA_ALWAYS_INLINE void build_fields(const char *p, std::uint64_t mask) {
     Direct<kMoves32> fields(*this);
-    if (trim_) {
+    if (EmptyFields(trim_).dropped()) {
       fields.template end_fields<true>(p, mask);
     } else {
       fields.template end_fields<false>(p, mask);
@@ -159,9 +161,9 @@ class FieldCollector {
           const auto size = static_cast<std::size_t>(at - begin_);
           if (size <= kLocalCapacity && reads_.text_end - begin_ >= 15) {
             // Dropped or not, without a branch on it.
-            strings_.add_short_if(begin_, size, size != 0,
+            strings_.add_short_if(begin_, size, EmptyFields(kTrim).keeps(size),
                                   fields_.spare_.data());
-          } else if (size != 0) {
+          } else if (EmptyFields(kTrim).keeps(size)) {
             // Not empty: no substitute to choose, which add_field does
             // without a branch at the cost of a longer path to the copy.
             add_non_empty(begin_, size);
@@ -248,7 +250,8 @@ class FieldCollector {
     // Under trim, whether the empty fields, dropped, are an eighth or more
     // of all fields the rest of the text holds.
     const std::size_t all = rest.delimiters + 1;
-    skips_empty_ = trim_ && 8 * (all - rest.fields) >= all;
+    skips_empty_ =
+        EmptyFields(trim_).dropped() && 8 * (all - rest.fields) >= all;
     // Fields of 48 bytes or more on average, most of them 16-128 bytes long
     // in real texts, are copied by the moves that suit lengths around 64.
     around_64_ =
@@ -281,7 +284,8 @@ class FieldCollector {
   // it: a full batch is always flushed. Out of line and flattened, as flush()
   // is: once a call, it was some 3 KB of every kernel's split inlined.
   __attribute__((noinline, flatten)) void finish() {
-    if (text_end_ != field_begin_ || !trim_) {
+    if (EmptyFields(trim_).keeps(
+            static_cast<std::size_t>(text_end_ - field_begin_))) {
       pending_[count_].begin = field_begin_;
       pending_[count_].size =
           static_cast<std::size_t>(text_end_ - field_begin_);
@@ -320,16 +324,11 @@ class FieldCollector {
     // is short. Whether a field is empty follows no pattern in prose: the
     // choice is made by a mask, hidden from the compiler, which otherwise
     // turns it back into branches.
-    std::size_t empty = 0 - static_cast<std::size_t>(size == 0);
-    asm("" : "+r"(empty));
-    // The address is chosen as an integer, the one way to a select that
-    // the compiler keeps; both candidates are valid pointers.
-    const auto at = reinterpret_cast<std::uintptr_t>(begin);
-    // NOLINTNEXTLINE(performance-no-int-to-ptr)
-    const char *const from = reinterpret_cast<const char *>(
-        at ^
-        ((at ^ reinterpret_cast<std::uintptr_t>(reads.subst_bytes)) & empty));
-    const std::size_t n = size | (reads.subst_size & empty);
+    const std::size_t empty = EmptyFields::empty_mask(size);
+    const FieldBytes bytes = EmptyFields::take(
+        begin, size, empty, reads.subst_bytes, reads.subst_size);
+    const char *const from = bytes.data;
+    const std::size_t n = bytes.size;
     // One copy of 16 bytes where they lie within the text and its
     // terminating NUL, or in the substitute's block.
     std::size_t short_copy =

@@ -36,6 +36,7 @@
 
 #include "tokenize/bits.h"
 #include "tokenize/delimiter_set.h"
+#include "tokenize/empty_fields.h"
 #include "tokenize/fields.h"
 #include "tokenize/views.h"
 
@@ -80,19 +81,21 @@ TESSERA_ALWAYS_INLINE std::uint64_t tail_mask64(const Kernel &kernel,
   return kernel.mask64(block.data()) & ((std::uint64_t{1} << n) - 1);
 }
 
-// The fields that [p, end) gives when a field starts at `p`: one more than
-// its delimiters, or with `trim` the runs of bytes between them. `text` is
-// where the text starts. Without `trim` only the delimiters are counted, one
-// popcount a block.
+// The fields that [p, end) gives when a field starts at `p`, as
+// EmptyFields(trim) keeps them: from its delimiters, and where empty fields
+// are dropped the runs of bytes between them. `text` is where the text starts.
+// Where only the delimiters are needed they are counted alone, one popcount a
+// block.
 template <class Kernel>
 TESSERA_ALWAYS_INLINE FieldCount count_fields(const Kernel &kernel,
                                               const char *text, const char *p,
                                               const char *end, bool trim) {
+  const EmptyFields empty(trim);
   std::size_t delimiters = 0;
-  if (!trim) {
+  if (!empty.counts_non_empty()) {
     for (; end - p >= 64; p += 64) delimiters += popcount64(kernel.mask64(p));
     if (p != end) delimiters += popcount64(tail_mask64(kernel, text, p, end));
-    return {delimiters + 1, delimiters};
+    return {empty.kept_fields(delimiters, 0), delimiters};
   }
   std::size_t starts = 0;
   std::uint64_t before = 1;  // whether the byte before p ends a field
@@ -109,7 +112,7 @@ TESSERA_ALWAYS_INLINE FieldCount count_fields(const Kernel &kernel,
     starts += popcount64(~mask & ((std::uint64_t{1} << n) - 1) &
                          (mask << 1U | before));
   }
-  return {starts, delimiters};
+  return {empty.kept_fields(delimiters, starts), delimiters};
 }
 
 // After a block at `p` without a delimiter, in a field that starts at
@@ -245,7 +248,7 @@ TESSERA_ALWAYS_INLINE const char *split_direct_windows(
            (static_cast<std::size_t>(__builtin_ctzll(second | kTop)) + 1));
       if (at != begin) {
         fields.add(begin, at);
-      } else if (!kTrim) {
+      } else if (EmptyFields(kTrim).kept(0) != 0) {
         fields.add_any(begin, at);
       }
       begin = at + 1;
@@ -370,7 +373,7 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
         } else {
           const char *from = next;
           if (fields.around_64()) {
-            from = fields.trim()
+            from = EmptyFields(fields.trim()).dropped()
                        ? split_direct_windows<kMoves32, true>(
                              kernel, from, end, holds_delimiter, fields)
                        : split_direct_windows<kMoves32, false>(
@@ -379,7 +382,7 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
           // Kept empty fields first: with the other order GCC placed the
           // blocks of this loop so that the word list at \n, kept, ran at
           // 0.89-0.91 of this speed with the same instructions.
-          if (!fields.trim()) {
+          if (!EmptyFields(fields.trim()).dropped()) {
             split_direct<kMoves32, false>(kernel, text, from, end,
                                           holds_delimiter, fields);
           } else {

@@ -41,6 +41,7 @@
 
 #include "base/attributes.h"
 #include "tokenize/bits.h"
+#include "tokenize/empty_fields.h"
 #include "tokenize/in_place.h"
 #include "tokenize/views.h"
 
@@ -321,13 +322,17 @@ __attribute__((noinline)) inline void split_short_text(
   // With `trim` a line's one kept field is the common case: a test of one
   // bit, rather than the count on which the allocation waits.
   std::size_t fields = 1;
-  if (!trim) {
+  if (!EmptyFields(trim).counts_non_empty()) {
+    // One more than the delimiters, as EmptyFields::kept_fields counts,
+    // written out: through it GCC's code of this function changed.
     fields = (n < 64 ? count : popcount64(mask.low)) + 1;
   } else if ((starts.low & (starts.low - 1)) != 0 || starts.low == 0) {
     fields = popcount64(starts.low);
   }
   if (n > 64) {
-    fields += trim ? popcount64(starts.high) : popcount64(mask.high);
+    // Each start of the high half adds a field, or each delimiter there.
+    fields += EmptyFields(trim).counts_non_empty() ? popcount64(starts.high)
+                                                   : popcount64(mask.high);
   }
   if (fields == 0) return;
   allocate_exactly(out, fields);
@@ -344,7 +349,7 @@ __attribute__((noinline)) inline void split_short_text(
       strings.add_long(begin, size);
     }
   };
-  if (trim) {
+  if (EmptyFields(trim).dropped()) {
     // From each start to the next delimiter: no empty field is met, and so
     // no branch on one, whose pattern (indents, runs of spaces) is the
     // text's.
@@ -434,6 +439,8 @@ inline void split_short_views(std::string_view text, std::string_view tok,
     low = mask.low;
     high = mask.high;
   }
+  // The fields EmptyFields::kept_fields counts, written out as in
+  // split_short_text.
   std::size_t count = popcount64(low) + popcount64(high) + 1;
   if (trim) {
     // The bytes that start a field: not delimiters, after one or first.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/attributes.h"
+#include "tokenize/empty_fields.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ class ViewWriter {
 
   // Ends a field at each delimiter bit of `mask`, for the bytes at `p`.
   TESSERA_ALWAYS_INLINE void end_fields(const char *p, std::uint64_t mask) {
+    // Whether empty fields are kept is EmptyFields::dropped(), tested on the
+    // flag here: asked of EmptyFields, GCC laid out the views' splits
+    // otherwise.
     if (!trim_ && mask != 0 && (mask & mask << 1U) == 0 &&
         p + __builtin_ctzll(mask) != begin_) {
       // No empty field ends in this block (none does in a word list or a
@@ -71,16 +75,17 @@ class ViewWriter {
   // all written, into a spare one.
   TESSERA_ALWAYS_INLINE void add(const char *at) {
     const auto size = static_cast<std::size_t>(at - begin_);
-    std::size_t empty = 0 - static_cast<std::size_t>(size == 0);
-    asm("" : "+r"(empty));
-    if (trim_) {
+    const std::size_t empty = EmptyFields::empty_mask(size);
+    if (EmptyFields(trim_).dropped()) {
       std::string_view *const to = out_ <= last_ ? out_ : &spare_;
       *to = std::string_view(begin_, size);
+      // Counted as EmptyFields::kept counts a field, from its mask.
       out_ += 1 + empty;
       return;
     }
-    // The address is chosen as an integer, which the compiler keeps as a
-    // select; both candidates are valid pointers.
+    // The bytes EmptyFields::take chooses, written out for the same reason
+    // as the test in end_fields. The address is chosen as an integer, which
+    // the compiler keeps as a select; both candidates are valid pointers.
     const auto from = reinterpret_cast<std::uintptr_t>(begin_);
     const auto subst = reinterpret_cast<std::uintptr_t>(null_subst_.data());
     // NOLINTBEGIN(performance-no-int-to-ptr)
