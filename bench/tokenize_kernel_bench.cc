@@ -46,12 +46,14 @@ using Without =
 template <class List>
 struct Sse2Variant {
   static constexpr bool kMoves32 = Sse2Path::kMoves32;
+  static constexpr bool kLean = SplitsLean<Sse2Path>::value;
   using Kernels = List;
   TESSERA_SPLIT_PATH(Sse2Variant, )
 };
 template <class List>
 struct Ssse3Variant {
   static constexpr bool kMoves32 = Ssse3Path::kMoves32;
+  static constexpr bool kLean = SplitsLean<Ssse3Path>::value;
   using Kernels = List;
   TESSERA_SPLIT_PATH(Ssse3Variant, TESSERA_SSSE3)
 };
@@ -275,6 +277,88 @@ const bool registered = [] {
   register_last<Avx512Path, Avx2Path>(all, [](const DelimiterSet &set) {
     return first_fit_name(Avx2Path::Kernels(), set);
   });
+  return true;
+}();
+
+// What each path earns over the portable one: every text of the kernels'
+// cases and the text whose density changes, kept and trimmed, split by the
+// path with the kernel its list picks and by the portable path, in turns
+// within one case. The paths that serve only processors without AVX2 give
+// up the scans specialised for dense and long fields to save code, so this
+// is where they show that they still keep at least twice the portable
+// speed.
+//
+// Names read tokenize_path/<path>/<text>/<set>/<keep|trim>; counters:
+// path_ns and portable_ns per call, and over_portable, the portable time
+// over the path's. The label is the kernel the path takes.
+double split_ns(SplitFunction split, const std::string &src,
+                const DelimiterSet &set, bool trim) {
+  std::vector<std::string> out;
+  const auto start = std::chrono::steady_clock::now();
+  split(src, set, trim, "", &out);
+  const auto stop = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(out);
+  return std::chrono::duration<double, std::nano>(stop - start).count();
+}
+
+void bench_path(benchmark::State &state, const Text &t, const SplitPath &path,
+                const SplitPath &portable, bool trim) {
+  const std::string src =
+      t.make != nullptr ? t.make(t.name) : shape_text(t.name, t.tok);
+  const DelimiterSet set(t.tok);
+  std::vector<std::string> a;
+  std::vector<std::string> b;
+  path.split(src, set, trim, "", &a);
+  portable.split(src, set, trim, "", &b);
+  if (!tessera_bench::agree(state, a == b, "the path and the portable one")) {
+    return;
+  }
+  double path_ns = 0;
+  double portable_ns = 0;
+  bool path_first = true;
+  for (auto _ : state) {
+    double p = 0;
+    if (path_first) {
+      p = split_ns(path.split, src, set, trim);
+      portable_ns += split_ns(portable.split, src, set, trim);
+    } else {
+      portable_ns += split_ns(portable.split, src, set, trim);
+      p = split_ns(path.split, src, set, trim);
+    }
+    path_first = !path_first;
+    path_ns += p;
+    state.SetIterationTime(p * 1e-9);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["path_ns"] = path_ns / n;
+  state.counters["portable_ns"] = portable_ns / n;
+  state.counters["over_portable"] = portable_ns / path_ns;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(src.size()));
+  state.SetLabel(path.kernel(set));
+}
+
+const bool registered_paths = [] {
+  std::vector<Text> all = texts();
+  for (const char *set_name : tessera_bench::kSetNames) {
+    all.push_back({"changing", nullptr, std::string("set") + set_name,
+                   tessera_bench::delimiter_set(set_name)});
+  }
+  const std::vector<SplitPath> paths = split_paths();
+  const SplitPath &portable = paths.back();
+  for (const SplitPath &path : paths) {
+    if (!path.runnable || &path == &portable) continue;
+    for (const Text &t : all) {
+      for (const bool trim : {false, true}) {
+        const std::string name = std::string("tokenize_path/") + path.name +
+                                 "/" + t.name + "/" + t.set_name +
+                                 (trim ? "/trim" : "/keep");
+        benchmark::RegisterBenchmark(name.c_str(), bench_path, t, path,
+                                     portable, trim)
+            ->UseManualTime();
+      }
+    }
+  }
   return true;
 }();
 

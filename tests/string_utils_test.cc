@@ -615,6 +615,30 @@ TEST_P(TokenizePath, CountedTextsKeepFieldsOfEveryLength) {
   }
 }
 
+// A dense text is counted once its first batch fills, and reserved for
+// exactly: the batch's last field ends in a whole block or in the text's
+// tail, at every place in it, after a head that moves it through the block,
+// with empty fields among the short ones and a tail of every length the
+// count of a tail tells apart. The count must be exact, or the result holds
+// more room than fields.
+TEST_P(TokenizePath, DenseTextsAreReservedExactlyWhereverTheCountStarts) {
+  const std::size_t batch = FieldCollector::kBatch;
+  for (std::size_t head = 0; head < 64; ++head) {
+    for (const std::size_t tail : {0, 1, 2, 15, 16, 40, 63, 64, 65, 100}) {
+      std::string src(head, 'h');
+      for (std::size_t i = 0; i < batch; ++i) src += i % 5 == 0 ? "," : "a,";
+      for (std::size_t i = 0; i < tail; ++i) src += i % 3 == 2 ? ',' : 'b';
+      for (const bool trim : {false, true}) {
+        const Fields got = split(src, ",", trim, "S");
+        ASSERT_EQ(got, reference_tokenize(src, ",", trim, "S"))
+            << "head " << head << " tail " << tail << " trim " << trim;
+        EXPECT_EQ(got.capacity(), got.size())
+            << "head " << head << " tail " << tail << " trim " << trim;
+      }
+    }
+  }
+}
+
 // The reservation follows what the text holds, on every path.
 TEST_P(TokenizePath, CapacityStaysWithinTwiceTheFields) {
   const std::string head = [] {

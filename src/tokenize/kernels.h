@@ -112,6 +112,14 @@ TESSERA_ALWAYS_INLINE void split_views_first_fit(
       text, set, trim, null_subst, fields);
 }
 
+// Whether `Path` splits strings by split_lean rather than split_with: a
+// path that says so with `kLean`.
+template <class Path, class = void>
+struct SplitsLean : std::false_type {};
+template <class Path>
+struct SplitsLean<Path, std::void_t<decltype(Path::kLean)>>
+    : std::bool_constant<Path::kLean> {};
+
 // The entry point of a path, `split`, and the split by each of its kernels,
 // `split_by`, compiled with the path's target `attributes` (a list, which
 // parentheses would break) and scanning with the path's kMoves32. Each
@@ -128,7 +136,11 @@ TESSERA_ALWAYS_INLINE void split_views_first_fit(
   attributes __attribute__((noinline, flatten)) static void split_by(       \
       const std::string &src, const DelimiterSet &set, bool trim,           \
       const std::string &null_subst, std::vector<std::string> *out) {       \
-    split_with<path::kMoves32>(Kernel(set), src, trim, null_subst, out);    \
+    if constexpr (SplitsLean<path>::value) {                                \
+      split_lean(Kernel(set), src, trim, null_subst, out);                  \
+    } else {                                                                \
+      split_with<path::kMoves32>(Kernel(set), src, trim, null_subst, out);  \
+    }                                                                       \
   }                                                                         \
   attributes static void split(                                             \
       const std::string &src, const DelimiterSet &set, bool trim,           \
@@ -184,6 +196,7 @@ struct PortablePath {
 struct Sse2Path {
   static constexpr const char *kName = "sse2";
   static constexpr bool kMoves32 = false;
+  static constexpr bool kLean = true;
   TESSERA_RESOLVER static bool runs(const CpuFeatures & /*cpu*/) {
     return true;
   }
@@ -199,6 +212,7 @@ struct Sse2Path {
 struct Ssse3Path {
   static constexpr const char *kName = "ssse3";
   static constexpr bool kMoves32 = false;
+  static constexpr bool kLean = true;
   TESSERA_RESOLVER static bool runs(const CpuFeatures &cpu) {
     return cpu.ssse3;
   }

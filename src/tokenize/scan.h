@@ -402,6 +402,89 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
   fields.finish();
 }
 
+// The fields of the rest of the text from `p`, as count_fields gives them,
+// by its loop with `trim` alone, which counts the delimiters too: without
+// `trim` the fields are one more than those.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE FieldCount count_fields_lean(const Kernel &kernel,
+                                                   const char *text,
+                                                   const char *p,
+                                                   const char *end, bool trim) {
+  const FieldCount count = count_fields(kernel, text, p, end, true);
+  return {trim ? count.fields : count.delimiters + 1, count.delimiters};
+}
+
+// Ends the last field and builds the strings of the batch: out of line, so
+// that each lean split shares the one copy.
+__attribute__((noinline)) inline void finish_lean(FieldCollector &fields) {
+  fields.finish();
+}
+
+// Builds the strings of the fields that end at the delimiter bits of `mask`,
+// for the block at `p`, once the collector is direct(): out of line, one
+// copy for every lean split, for the baseline. The call costs little next to
+// the strings of a block.
+__attribute__((noinline)) inline void build_fields_lean(FieldCollector &fields,
+                                                        const char *p,
+                                                        std::uint64_t mask) {
+  fields.build_fields<false>(p, mask);
+}
+
+// As split_with, in a fraction of its code: one scan loop, and none of the
+// scans specialised for dense, indented or line-length fields. The fields
+// go to the batch until a dense text has been counted and reserved for, and
+// from then on each block's strings are built as its delimiters are found,
+// by build_fields_lean. What is built is built out of line, so a kernel's
+// split holds its masks, its count and the batch's loop, each inlined once:
+// the blocks and the tail take the same steps. For the paths of processors
+// without AVX2: the bytes of split_with's specialisations are better spent
+// on the paths that most processors take.
+template <class Kernel>
+TESSERA_ALWAYS_INLINE void split_lean(const Kernel &kernel,
+                                      const std::string &src, bool trim,
+                                      const std::string &null_subst,
+                                      std::vector<std::string> *out) {
+  FieldCollector fields(src, trim, null_subst, out);
+  const char *const text = src.data();
+  const char *const end = text + src.size();
+  const char *holds_delimiter = text;
+  for (const char *p = text; p != end; p += 64) {
+    const bool whole = end - p >= 64;
+    std::uint64_t mask = 0;
+    if (whole) {
+      mask = kernel.mask64(p);
+      if (mask == 0) {
+        p = cross_run(kernel, p, end, fields.field_begin(), holds_delimiter);
+        continue;
+      }
+    } else {
+      mask = tail_mask64(kernel, text, p, end);
+    }
+    if (!fields.direct()) {
+      FieldCollector::Cursor cursor = fields.cursor();
+      while (mask != 0) {
+        const char *at = p + __builtin_ctzll(mask);
+        mask &= mask - 1;
+        if (fields.end_field(cursor, at)) {
+          fields.set_cursor(cursor);
+          if (fields.wants_count(at)) {
+            fields.reserve_exactly(count_fields_lean(
+                kernel, text, fields.field_begin(), end, fields.trim()));
+          }
+          fields.flush();
+          // Reserved for the rest: the block's other fields are built.
+          if (fields.direct()) break;
+          cursor = fields.cursor();
+        }
+      }
+      if (!fields.direct()) fields.set_cursor(cursor);
+    }
+    if (mask != 0) build_fields_lean(fields, p, mask);
+    if (!whole) break;
+  }
+  finish_lean(fields);
+}
+
 // Splits `src` at the delimiters `kernel` finds into views in `fields`,
 // which is empty: the fields are counted first, by the count that sizes a
 // dense result in split_with, so that the vector is sized once and each
