@@ -403,15 +403,16 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
 }
 
 // The fields of the rest of the text from `p`, as count_fields gives them,
-// by its loop with `trim` alone, which counts the delimiters too: without
-// `trim` the fields are one more than those.
+// by its loop for dropped empty fields alone, which counts both the
+// delimiters and the fields that are not empty.
 template <class Kernel>
 TESSERA_ALWAYS_INLINE FieldCount count_fields_lean(const Kernel &kernel,
                                                    const char *text,
                                                    const char *p,
                                                    const char *end, bool trim) {
   const FieldCount count = count_fields(kernel, text, p, end, true);
-  return {trim ? count.fields : count.delimiters + 1, count.delimiters};
+  return {EmptyFields(trim).kept_fields(count.delimiters, count.fields),
+          count.delimiters};
 }
 
 // Ends the last field and builds the strings of the batch: out of line, so
