@@ -20,6 +20,9 @@
 #include "tokenize/kernels.h"
 #include "tokenize/short_text.h"
 
+// The tokenizer's internals, which these tests call directly.
+using namespace tessera::tokenize_internal;
+
 namespace {
 
 using Fields = std::vector<std::string>;
@@ -313,7 +316,14 @@ TEST(Tokenize, EmptyTextOrSetThrowsConstantText) {
 // Every scan, whichever this processor would pick, against the model. The
 // paths are called directly, each on the kernels it chooses by set size.
 
+}  // namespace
+
+// Found by argument-dependent lookup, in the namespace of the path.
+namespace tessera::tokenize_internal {
 void PrintTo(const SplitPath &path, std::ostream *os) { *os << path.name; }
+}  // namespace tessera::tokenize_internal
+
+namespace {
 
 class TokenizePath : public ::testing::TestWithParam<SplitPath> {
  protected:
@@ -795,21 +805,51 @@ void expect_kernels_classify(KernelList<Kernels...> /*list*/) {
 
 // Every kernel of every path this processor runs, from the one list.
 TEST(TokenizeKernel, EveryKernelClassifiesTheSetsItFits) {
-  expect_kernels_classify(PortablePath::Kernels());
-#if defined(__x86_64__)
   const CpuFeatures cpu = cpu_features();
-  expect_kernels_classify(Sse2Path::Kernels());
-  if (Ssse3Path::runs(cpu)) expect_kernels_classify(Ssse3Path::Kernels());
-  if (Avx2Path::runs(cpu)) expect_kernels_classify(Avx2Path::Kernels());
-  if (Avx512Path::runs(cpu)) expect_kernels_classify(Avx512Path::Kernels());
-#elif defined(__aarch64__)
-  expect_kernels_classify(NeonPath::Kernels());
-#endif
+  for_each_path(AllPaths(), [&](auto path) {
+    using Path = decltype(path);
+    if (path_runs<Path>(cpu)) expect_kernels_classify(typename Path::Kernels());
+  });
+}
+
+// Each kernel's own split, as its path's file compiled it, on the sets the
+// kernel takes: the same fields as the model, into strings and into views.
+TEST(TokenizeKernel, EveryKernelSplitMatchesThePlainModel) {
+  std::mt19937 rng(61);
+  const std::vector<std::string> sets = shaped_sets();
+  for (const SplitPath &path : split_paths()) {
+    if (!path.runnable) continue;
+    for (const KernelEntry &kernel : path.kernels) {
+      std::size_t tried = 0;
+      for (const std::string &tok : sets) {
+        const DelimiterSet set(tok);
+        if (!kernel.fits(set) || ++tried > 6) continue;
+        for (const std::size_t size : {std::size_t{129}, std::size_t{1500}}) {
+          std::string src(size, 'x');
+          for (char &c : src) {
+            c = rng() % 4 == 0 ? tok[rng() % tok.size()]
+                               : static_cast<char>(rng());
+          }
+          for (const bool trim : {false, true}) {
+            const Fields want = reference_tokenize(src, tok, trim, "N");
+            Fields got;
+            kernel.split(src, set, trim, "N", &got);
+            EXPECT_EQ(got, want) << path.name << " " << kernel.name;
+            std::vector<std::string_view> views;
+            kernel.split_views(src, set, trim, "N", &views);
+            EXPECT_EQ(Fields(views.begin(), views.end()), want)
+                << path.name << " " << kernel.name;
+          }
+        }
+      }
+      EXPECT_GT(tried, 0U) << path.name << " " << kernel.name;
+    }
+  }
 }
 
 // The kernel each path picks for sets of each shape. The choice is made
 // without executing anything of the path's instruction set, so it is checked
-// on every machine.
+// on every machine, for every path of the list.
 TEST(TokenizeKernel, EachPathPicksItsKernelByTheShapeOfTheSet) {
   std::string run16;
   for (int b = 0x20; b <= 0x2F; ++b) run16 += static_cast<char>(b);
@@ -820,6 +860,7 @@ TEST(TokenizeKernel, EachPathPicksItsKernelByTheShapeOfTheSet) {
   // The SSE2 and NEON lists compare up to four bytes and then take the byte
   // table; SSSE3 compares one, two or four and takes the nibble tables;
   // AVX-512 keeps AVX2's compares and run and takes the bitmap for the rest.
+  // A path of the list without a column here fails the test.
   struct Pick {
     std::string tok;
     const char *sse2;
@@ -845,19 +886,25 @@ TEST(TokenizeKernel, EachPathPicksItsKernelByTheShapeOfTheSet) {
       {",<L\\|;", "table", "nibble", "nibble", "bitmap"},
       {all, "table", "nibble", "nibble", "bitmap"},
   };
-  for (const Pick &pick : picks) {
-    const DelimiterSet set(pick.tok);
-    EXPECT_STREQ(split_path<PortablePath>(true).kernel(set), "table");
-#if defined(__x86_64__)
-    EXPECT_STREQ(split_path<Sse2Path>(true).kernel(set), pick.sse2) << pick.tok;
-    EXPECT_STREQ(split_path<Ssse3Path>(true).kernel(set), pick.ssse3)
-        << pick.tok;
-    EXPECT_STREQ(split_path<Avx2Path>(true).kernel(set), pick.avx2) << pick.tok;
-    EXPECT_STREQ(split_path<Avx512Path>(true).kernel(set), pick.avx512)
-        << pick.tok;
-#elif defined(__aarch64__)
-    EXPECT_STREQ(split_path<NeonPath>(true).kernel(set), pick.sse2) << pick.tok;
-#endif
+  const auto expected = [](const Pick &pick, const std::string &path) {
+    if (path == "portable") return "table";
+    if (path == "sse2" || path == "neon") return pick.sse2;
+    if (path == "ssse3") return pick.ssse3;
+    if (path == "avx2") return pick.avx2;
+    if (path == "avx512") return pick.avx512;
+    return "(no column for this path)";
+  };
+  for (const SplitPath &path : split_paths()) {
+    for (const Pick &pick : picks) {
+      const DelimiterSet set(pick.tok);
+      EXPECT_STREQ(path.kernel(set), expected(pick, path.name))
+          << path.name << " " << pick.tok;
+      // The table of kernels picks the same, by the same order.
+      const KernelEntry *first = path.kernels.begin();
+      while (first != path.kernels.end() && !first->fits(set)) ++first;
+      ASSERT_NE(first, path.kernels.end()) << path.name;
+      EXPECT_STREQ(first->name, path.kernel(set)) << path.name;
+    }
   }
 }
 
