@@ -6,11 +6,14 @@
 // that kernel left out of the list, so that the set goes to the kernel that
 // would take it without it. For the AVX2 nibble tables, which take any set
 // and so cannot be left out, the AVX2 list against the same list ending in
-// the SSSE3 nibble tables instead.
+// the SSSE3 path's nibble tables instead; for the AVX-512 bitmap, the AVX-512
+// list against the AVX2 path's.
 //
-// Both splits are compiled here from the tokenizer's own list
-// (src/tokenize/kernels.h) and timed in turns, one call each, within one
-// case, so that the drift of this shared machine's speed meets both alike.
+// Both splits are the library's own, as the paths' source files compiled
+// them with its flags (the objects of tessera_tokenize_paths), reached
+// kernel by kernel through the tokenizer's one list (src/tokenize/kernels.h)
+// and timed in turns, one call each, within one case, so that the drift of
+// this shared machine's speed meets both alike.
 // The texts are the shape matrix's generated ones and the real texts of the
 // real-text cases (tokenize_texts.h), each whole, at the sets the kernel
 // takes among those of the two.
@@ -25,88 +28,45 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "tokenize/kernels.h"
 #include "tokenize_texts.h"
 
+// The tokenizer's internals, which these cases call directly.
+using namespace tessera::tokenize_internal;
+
 #if defined(__x86_64__)
 
 namespace {
 
-// `List` without `Left`, and with `Last` in place of its last kernel.
-template <class Left, class... Kernels>
-using Without =
-    decltype((KernelList<>() + ... +
-              std::conditional_t<std::is_same_v<Kernels, Left>, KernelList<>,
-                                 KernelList<Kernels>>()));
-
-// Each x86-64 path compiled again with a kernel list of its own.
-template <class List>
-struct Sse2Variant {
-  static constexpr bool kMoves32 = Sse2Path::kMoves32;
-  static constexpr bool kLean = SplitsLean<Sse2Path>::value;
-  using Kernels = List;
-  TESSERA_SPLIT_PATH(Sse2Variant, )
-};
-template <class List>
-struct Ssse3Variant {
-  static constexpr bool kMoves32 = Ssse3Path::kMoves32;
-  static constexpr bool kLean = SplitsLean<Ssse3Path>::value;
-  using Kernels = List;
-  TESSERA_SPLIT_PATH(Ssse3Variant, TESSERA_SSSE3)
-};
-template <class List>
-struct Avx2Variant {
-  static constexpr bool kMoves32 = Avx2Path::kMoves32;
-  using Kernels = List;
-  TESSERA_SPLIT_PATH(Avx2Variant, TESSERA_AVX2)
-};
-template <class List>
-struct Avx512Variant {
-  static constexpr bool kMoves32 = Avx512Path::kMoves32;
-  using Kernels = List;
-  TESSERA_SPLIT_PATH(Avx512Variant, TESSERA_AVX512)
-};
-template <class Path, class List>
-struct VariantOf;
-template <class List>
-struct VariantOf<Sse2Path, List> {
-  using type = Sse2Variant<List>;
-};
-template <class List>
-struct VariantOf<Ssse3Path, List> {
-  using type = Ssse3Variant<List>;
-};
-template <class List>
-struct VariantOf<Avx2Path, List> {
-  using type = Avx2Variant<List>;
-};
-
-template <class List>
-struct VariantOf<Avx512Path, List> {
-  using type = Avx512Variant<List>;
-};
-
-// `Path` without the kernel `Left`.
-template <class Path, class Left, class... Kernels>
-typename VariantOf<Path, Without<Left, Kernels...>>::type lacking(
-    KernelList<Kernels...> /*list*/);
-template <class Path, class Left>
-using Lacking = decltype(lacking<Path, Left>(typename Path::Kernels()));
-
-// The AVX2 path with the SSSE3 nibble tables for its last kernel.
-template <class... Kernels>
-Avx2Variant<decltype(Without<Avx2Nibble, Kernels...>() +
-                     KernelList<Ssse3Nibble>())>
-    ssse3_last(KernelList<Kernels...> /*list*/);
-using Avx2WithSsse3Nibble = decltype(ssse3_last(Avx2Path::Kernels()));
-
 using Split = void (*)(const std::string &, const DelimiterSet &, bool,
                        const std::string &, std::vector<std::string> *);
 
-double call_ns(Split split, const std::string &src, const DelimiterSet &set) {
+// A path's list as it is, or with one kernel left out of it, or with another
+// path's kernel tried after it: the sets that kernel would take go to the
+// one that takes them without it. Each kernel's split is the one the
+// library compiled (the path's table), so that both sides run the shipped
+// code; only the choice among them is made here, once a call.
+struct Variant {
+  KernelTable kernels;
+  const KernelEntry *left_out;  // or none
+  KernelTable then;             // tried after the list, or empty
+
+  [[nodiscard]] const KernelEntry &pick(const DelimiterSet &set) const {
+    for (const KernelEntry &kernel : kernels) {
+      if (&kernel != left_out && kernel.fits(set)) return kernel;
+    }
+    for (const KernelEntry &kernel : then) {
+      if (kernel.fits(set)) return kernel;
+    }
+    return *(kernels.end() - 1);  // not reached: a last kernel takes any set
+  }
+};
+
+double call_ns(const Variant &variant, const std::string &src,
+               const DelimiterSet &set) {
+  const Split split = variant.pick(set).split;
   std::vector<std::string> out;
   const auto start = std::chrono::steady_clock::now();
   split(src, set, false, "", &out);
@@ -114,7 +74,6 @@ double call_ns(Split split, const std::string &src, const DelimiterSet &set) {
   benchmark::DoNotOptimize(out);
   return std::chrono::duration<double, std::nano>(stop - start).count();
 }
-
 // The sets of the generated and the real cases, and which kernel takes each,
 // from the list itself.
 struct Text {
@@ -135,16 +94,15 @@ std::string shape_text(const char *name, const std::string &set) {
   return {};
 }
 
-void bench_kernel(benchmark::State &state, const Text &t, Split with,
-                  Split without,
-                  const char *(*without_name)(const DelimiterSet &)) {
+void bench_kernel(benchmark::State &state, const Text &t, Variant with,
+                  Variant without) {
   const std::string src =
       t.make != nullptr ? t.make(t.name) : shape_text(t.name, t.tok);
   const DelimiterSet set(t.tok);
   std::vector<std::string> a;
   std::vector<std::string> b;
-  with(src, set, false, "", &a);
-  without(src, set, false, "", &b);
+  with.pick(set).split(src, set, false, "", &a);
+  without.pick(set).split(src, set, false, "", &b);
   if (!tessera_bench::agree(state, a == b, "with and without the kernel")) {
     return;
   }
@@ -172,7 +130,7 @@ void bench_kernel(benchmark::State &state, const Text &t, Split with,
   state.counters["without_over_with"] = without_ns / with_ns;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(src.size()));
-  state.SetLabel(without_name(set));
+  state.SetLabel(without.pick(set).name);
 }
 
 std::vector<Text> texts() {
@@ -207,76 +165,69 @@ std::vector<Text> texts() {
   return out;
 }
 
-// The name of the last kernel of a list.
-template <class... Kernels>
-const char *last_name(KernelList<Kernels...> /*list*/) {
-  const char *names[] = {
-      Kernels::kName...};  // NOLINT(modernize-avoid-c-arrays)
-  return names[sizeof...(Kernels) - 1];
-}
-
-// The cases of the kernel `Left` of `Path`: the texts at the sets it takes,
-// split with the path as it is and without it.
-template <class Path, class Left>
-void register_left_out(const std::vector<Text> &all) {
-  using Less = Lacking<Path, Left>;
-  for (const Text &t : all) {
-    if (std::string(first_fit_name(typename Path::Kernels(),
-                                   DelimiterSet(t.tok))) != Left::kName) {
-      continue;
+// The cases of each kernel of `path` but the last: the texts at the sets it
+// takes, split with the path's list as it is and without the kernel.
+void register_left_out(const SplitPath &path, const std::vector<Text> &all) {
+  for (const KernelEntry &left : path.kernels) {
+    if (&left == path.kernels.end() - 1) break;
+    for (const Text &t : all) {
+      if (std::string(path.kernel(DelimiterSet(t.tok))) != left.name) continue;
+      const std::string name = std::string("tokenize_kernel/") + path.name +
+                               "/" + left.name + "/" + t.name + "/" +
+                               t.set_name;
+      benchmark::RegisterBenchmark(name.c_str(), bench_kernel, t,
+                                   Variant{path.kernels, nullptr, {}},
+                                   Variant{path.kernels, &left, {}})
+          ->UseManualTime();
     }
-    const std::string name = std::string("tokenize_kernel/") + Path::kName +
-                             "/" + Left::kName + "/" + t.name + "/" +
-                             t.set_name;
-    benchmark::RegisterBenchmark(
-        name.c_str(), bench_kernel, t, &Path::split, &Less::split,
-        [](const DelimiterSet &set) {
-          return first_fit_name(typename Less::Kernels(), set);
-        })
-        ->UseManualTime();
   }
 }
 
-// Every kernel of the path but the last, which takes any set.
-template <class Path, class... Kernels>
-void register_path(KernelList<Kernels...> /*list*/,
+// The cases of the last kernel of `path`, which takes any set and so cannot
+// be left out: the texts at the sets it takes, split with the path and with
+// its list ending in `instead`, another path's kernels.
+void register_last(const SplitPath &path, KernelTable instead,
                    const std::vector<Text> &all) {
-  std::size_t left = sizeof...(Kernels);
-  ((--left != 0 ? register_left_out<Path, Kernels>(all) : void()), ...);
-}
-
-// The cases of the last kernel of `Path`, which takes any set: the texts at
-// the sets it takes, split with the path and with `Other`, whose kernel for
-// each set `other_name` gives.
-template <class Path, class Other>
-void register_last(const std::vector<Text> &all,
-                   const char *(*other_name)(const DelimiterSet &)) {
+  const KernelEntry &last = *(path.kernels.end() - 1);
   for (const Text &t : all) {
-    const char *kernel =
-        first_fit_name(typename Path::Kernels(), DelimiterSet(t.tok));
-    if (std::string(kernel) != last_name(typename Path::Kernels())) continue;
-    const std::string name = std::string("tokenize_kernel/") + Path::kName +
-                             "/" + kernel + "/" + t.name + "/" + t.set_name;
-    benchmark::RegisterBenchmark(name.c_str(), bench_kernel, t, &Path::split,
-                                 &Other::split, other_name)
+    if (std::string(path.kernel(DelimiterSet(t.tok))) != last.name) continue;
+    const std::string name = std::string("tokenize_kernel/") + path.name + "/" +
+                             last.name + "/" + t.name + "/" + t.set_name;
+    benchmark::RegisterBenchmark(name.c_str(), bench_kernel, t,
+                                 Variant{path.kernels, nullptr, {}},
+                                 Variant{path.kernels, &last, instead})
         ->UseManualTime();
   }
 }
 
+// The paths of the list this processor runs, by name.
+const SplitPath *runnable_path(const std::vector<SplitPath> &paths,
+                               const std::string &name) {
+  for (const SplitPath &path : paths) {
+    if (path.runnable && name == path.name) return &path;
+  }
+  return nullptr;
+}
+
+// Every x86-64 path of the list that this processor runs. The AVX2 nibble
+// tables are timed against the SSSE3 path's, the AVX-512 bitmap against
+// the AVX2 path's kernels: what each would fall back to.
 const bool registered = [] {
-  const CpuFeatures cpu = cpu_features();
+  static const std::vector<SplitPath> paths = split_paths();
   const std::vector<Text> all = texts();
-  register_path<Sse2Path>(Sse2Path::Kernels(), all);
-  if (Ssse3Path::runs(cpu)) register_path<Ssse3Path>(Ssse3Path::Kernels(), all);
-  if (!Avx2Path::runs(cpu)) return true;
-  register_path<Avx2Path>(Avx2Path::Kernels(), all);
-  register_last<Avx2Path, Avx2WithSsse3Nibble>(
-      all, [](const DelimiterSet &) { return "ssse3"; });
-  if (!Avx512Path::runs(cpu)) return true;
-  register_path<Avx512Path>(Avx512Path::Kernels(), all);
-  register_last<Avx512Path, Avx2Path>(all, [](const DelimiterSet &set) {
-    return first_fit_name(Avx2Path::Kernels(), set);
-  });
+  for (const SplitPath &path : paths) {
+    if (!path.runnable || std::string(path.name) == "portable") continue;
+    register_left_out(path, all);
+  }
+  const SplitPath *ssse3 = runnable_path(paths, "ssse3");
+  const SplitPath *avx2 = runnable_path(paths, "avx2");
+  const SplitPath *avx512 = runnable_path(paths, "avx512");
+  if (avx2 != nullptr && ssse3 != nullptr) {
+    register_last(*avx2, {ssse3->kernels.end() - 1, 1}, all);
+  }
+  if (avx512 != nullptr && avx2 != nullptr) {
+    register_last(*avx512, avx2->kernels, all);
+  }
   return true;
 }();
 

@@ -75,6 +75,9 @@
 #include "tokenize_texts.h"
 #include "turns.h"
 
+// The tokenizer's internals, which these cases call directly.
+using namespace tessera::tokenize_internal;
+
 #ifdef TESSERA_BENCH_HAVE_ABSL
 #include <absl/strings/str_split.h>
 #endif

@@ -26,6 +26,9 @@
 #include "tessera/string_utils.h"
 #include "tokenize/kernels.h"
 
+// The tokenizer's internals, which this fuzz target calls directly.
+using namespace tessera::tokenize_internal;
+
 namespace tessera_fuzz {
 namespace {
 

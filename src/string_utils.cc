@@ -14,6 +14,9 @@
 #include "tokenize/kernels.h"
 #include "tokenize/short_text.h"
 
+// The tokenizer's internals, shared with the paths' own source files.
+using namespace tessera::tokenize_internal;
+
 namespace {
 
 #if defined(__x86_64__)

@@ -21,6 +21,9 @@
 #include "support/guarded_page.h"
 #include "tokenize/in_place.h"
 
+// The tokenizer's internals, which these tests call directly.
+using namespace tessera::tokenize_internal;
+
 namespace {
 
 // Bytes that differ at every place, so that a shifted or cut copy shows.

@@ -20,11 +20,18 @@
 #include "support/guarded_page.h"
 #include "support/tokenize_model.h"
 #include "tokenize/kernels.h"
-#include "tokenize/short_text.h"
+
+// The tokenizer's internals, which these tests call directly.
+using namespace tessera::tokenize_internal;
+
+// Shared with the kernels' unit (string_utils_kernel_test.cc).
+namespace string_utils_test {
+using Fields = std::vector<std::string>;
+}  // namespace string_utils_test
 
 namespace {
 
-using Fields = std::vector<std::string>;
+using string_utils_test::Fields;
 namespace model = tessera_test::tokenize_model;
 
 struct Case {
@@ -125,91 +132,6 @@ TEST(Tokenize, CutsAtEveryPositionOfShortTexts) {
   }
 }
 
-#if defined(__x86_64__)
-// Texts shorter than kShortText at sets of up to kShortSet bytes are split
-// by direct compares. Their mask marks exactly the delimiters, and below 64
-// bytes counts them, at every length and set size, repeats, NUL and high
-// bytes included: from 16 bytes on read from a text that starts where a
-// page starts or ends where one ends, next to pages that fault when touched;
-// below 16 read from a string's storage, whose bytes past the text are
-// delimiters. The whole call gives the model's fields with its vector's
-// capacity exactly its size.
-TEST(TokenizeShortText, MarksExactlyTheDelimitersAndSplitsAsTheModel) {
-  const tessera_test::GuardedPage page(PROT_NONE, 'q');
-  ASSERT_TRUE(page.ok());
-  std::mt19937 rng(64);
-  const std::string substitutes[] = {"", "S",
-                                     "a substitute longer than fifteen bytes"};
-  for (int round = 0; round < 8000; ++round) {
-    const std::size_t n = 1 + round % (kShortText - 1);
-    const std::size_t set_size = 1 + rng() % kShortSet;
-    std::string tok;
-    for (std::size_t i = 0; i < set_size; ++i) {
-      // Repeats now and then; bytes from the whole range.
-      tok +=
-          i > 0 && rng() % 4 == 0 ? tok[rng() % i] : static_cast<char>(rng());
-    }
-    std::string src(n, '\0');
-    const unsigned share = rng() % 5;  // from no delimiter to mostly them
-    for (char &c : src) {
-      c = rng() % 4 < share ? tok[rng() % tok.size()]
-                            : static_cast<char>(rng());
-    }
-    std::uint64_t want[2] = {0, 0};  // NOLINT(modernize-avoid-c-arrays)
-    for (std::size_t i = 0; i < n; ++i) {
-      if (tok.find(src[i]) != std::string::npos) {
-        want[i / 64] |= std::uint64_t{1} << (i % 64);
-      }
-    }
-    if (n < 16) {
-      // Read from the string's storage, past the text too: whatever it
-      // holds there (here: the set's bytes) must not be marked, held in
-      // the object or in a heap block.
-      for (const bool heap : {false, true}) {
-        std::string held(heap ? 40 : 15, tok[0]);
-        held.assign(src);
-        held.append(15 - n, tok[tok.size() - 1]);
-        held.resize(n);
-        ASSERT_EQ(held.capacity() > kLocalCapacity, heap);
-        const ShortMask got = short_text_mask(held, tok);
-        ASSERT_EQ(got.low, want[0])
-            << "round " << round << (heap ? ", heap" : ", local");
-        ASSERT_EQ(got.high, 0U) << "round " << round;
-        ASSERT_EQ(count_marks(got.marked, got.lanes),
-                  static_cast<std::uint64_t>(__builtin_popcountll(want[0])))
-            << "round " << round << (heap ? ", heap" : ", local");
-      }
-    } else {
-      const std::vector<unsigned char> bytes(src.begin(), src.end());
-      const ShortMask at_end =
-          short_text_mask(page.put_at_end(bytes), n, tok.data(), tok.size());
-      ASSERT_EQ(at_end.low, want[0]) << "round " << round << " at a page's end";
-      ASSERT_EQ(at_end.high, want[1])
-          << "round " << round << " at a page's end";
-      std::memcpy(page.begin(), src.data(), n);
-      const ShortMask at_start =
-          short_text_mask(page.begin(), n, tok.data(), tok.size());
-      ASSERT_EQ(at_start.low, want[0]) << "round " << round << " at its start";
-      ASSERT_EQ(at_start.high, want[1]) << "round " << round << " at its start";
-      if (n < 64) {
-        // Counted from the compares, each byte once where the loads overlap.
-        const auto count =
-            static_cast<std::uint64_t>(__builtin_popcountll(want[0]));
-        ASSERT_EQ(count_marks(at_end.marked, at_end.lanes), count)
-            << "round " << round << " at a page's end";
-        ASSERT_EQ(count_marks(at_start.marked, at_start.lanes), count)
-            << "round " << round << " at its start";
-      }
-    }
-    const bool trim = round % 2 == 0;
-    const std::string &subst = substitutes[round % 3];
-    const Fields got = tokenize(src, tok, trim, subst);
-    ASSERT_EQ(got, model::fields(src, tok, trim, subst)) << "round " << round;
-    EXPECT_EQ(got.capacity(), got.size()) << "round " << round;
-  }
-}
-#endif
-
 // Random texts over a small alphabet rich in delimiters, against the plain
 // model. Lengths and delimiter sets vary so that every scanning path (one to
 // four delimiters, more than four, block tails) and the batching of results
@@ -300,7 +222,14 @@ TEST(Tokenize, EmptyTextOrSetThrowsConstantText) {
 // Every scan, whichever this processor would pick, against the model. The
 // paths are called directly, each on the kernels it chooses by set size.
 
+}  // namespace
+
+// Found by argument-dependent lookup, in the namespace of the path.
+namespace tessera::tokenize_internal {
 void PrintTo(const SplitPath &path, std::ostream *os) { *os << path.name; }
+}  // namespace tessera::tokenize_internal
+
+namespace {
 
 class TokenizePath : public ::testing::TestWithParam<SplitPath> {
  protected:
@@ -348,6 +277,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, TokenizePath,
                          ::testing::ValuesIn(split_paths()),
                          [](const auto &info) { return info.param.name; });
 
+}  // namespace
+
+// Shared with the kernels' unit (string_utils_kernel_test.cc).
+namespace string_utils_test {
 // A set of `size` distinct bytes drawn from all 256, NUL and the high half
 // included.
 std::string random_set(std::size_t size, std::mt19937 &rng) {
@@ -356,6 +289,11 @@ std::string random_set(std::size_t size, std::mt19937 &rng) {
   std::shuffle(bytes.begin(), bytes.end(), rng);
   return std::string(bytes.begin(), bytes.begin() + size);
 }
+}  // namespace string_utils_test
+
+namespace {
+
+using string_utils_test::random_set;
 
 // Random texts for sets of every size class each path tells apart (one to
 // four bytes compare, more go by tables), with texts from a few bytes to
@@ -630,7 +568,7 @@ TEST_P(TokenizePath, DenseTextsAreReservedExactlyWhereverTheCountStarts) {
       for (std::size_t i = 0; i < tail; ++i) src += i % 3 == 2 ? ',' : 'b';
       for (const bool trim : {false, true}) {
         const Fields got = split(src, ",", trim, "S");
-        ASSERT_EQ(got, reference_tokenize(src, ",", trim, "S"))
+        ASSERT_EQ(got, model::fields(src, ",", trim, "S"))
             << "head " << head << " tail " << tail << " trim " << trim;
         EXPECT_EQ(got.capacity(), got.size())
             << "head " << head << " tail " << tail << " trim " << trim;
@@ -697,214 +635,6 @@ TEST_P(TokenizePath, IndentedTextsMatchThePlainModel) {
           << "round " << round << (trim ? " trim" : " keep");
     }
   }
-}
-
-// The sets the kernels' own tests take: random sets of every size from 1 to
-// 256, with more of the small sizes that the compares take, folded into the
-// shapes the kernels for structured sets fit.
-std::vector<std::string> shaped_sets() {
-  std::mt19937 rng(99);
-  std::vector<std::string> sets;
-  std::vector<std::size_t> sizes;
-  for (std::size_t size = 1; size <= 256; ++size) sizes.push_back(size);
-  for (int round = 0; round < 12; ++round) {
-    for (std::size_t size = 1; size <= 4; ++size) sizes.push_back(size);
-  }
-  for (const std::size_t size : sizes) {
-    std::string tok = random_set(size, rng);
-    // Every fourth set is one of few rows: the high nibbles of a random set
-    // are folded onto three. Every fourth other one keeps only its first
-    // byte of each low nibble, or its first two; of those with one, every
-    // other one gets a second byte in the nibble of its first. Every third
-    // set is folded onto seven bits.
-    if (size % 4 == 0) {
-      for (char &c : tok) c = static_cast<char>((c & 0x0F) | (c & 0x30));
-    } else if (size % 4 != 2) {
-      std::array<int, 16> seen = {};
-      const int keep = size % 4 == 1 ? 1 : 2;
-      tok.erase(std::remove_if(tok.begin(), tok.end(),
-                               [&](char c) { return ++seen[c & 0x0F] > keep; }),
-                tok.end());
-      if (size % 8 == 5) tok += static_cast<char>(tok[0] ^ 0x40);
-    }
-    if (size % 3 == 0) {
-      for (char &c : tok) c = static_cast<char>(c & 0x7F);
-    }
-    // Every fifth set becomes runs of consecutive values from random starts:
-    // one run, one and a lone byte, or two.
-    if (size % 5 == 2) {
-      tok.clear();
-      const unsigned shape = size / 5 % 3;
-      const unsigned start = rng() % 256;
-      for (unsigned i = 0; i < 2 + size / 3; ++i) {
-        tok += static_cast<char>(start + i);
-      }
-      const unsigned other = start + 3 + size / 3 + rng() % 64;
-      if (shape == 1) tok += static_cast<char>(other);
-      if (shape == 2) {
-        for (unsigned i = 0; i < 2 + size % 7; ++i) {
-          tok += static_cast<char>(other + i);
-        }
-      }
-    }
-    sets.push_back(tok);
-  }
-  return sets;
-}
-
-// 64 bytes from `p`, a bit per delimiter of `set`, one byte at a time.
-std::uint64_t plain_mask64(const DelimiterSet &set, const char *p) {
-  std::uint64_t mask = 0;
-  for (unsigned i = 0; i < 64; ++i) {
-    mask |= std::uint64_t{set.has(static_cast<unsigned char>(p[i]))} << i;
-  }
-  return mask;
-}
-
-// A kernel's mask and its test of a whole step against the set's members, on
-// the sets its `fits` accepts: for blocks that together hold every byte
-// value, and for a step of bytes outside the set with one delimiter put at
-// each of its places in turn. The last kernel of a list must take every set;
-// any other must take some and refuse some.
-template <class Kernel>
-void expect_kernel_classifies(bool last) {
-  std::mt19937 rng(98);
-  std::string bytes(256, '\0');
-  for (int b = 0; b < 256; ++b) bytes[b] = static_cast<char>(b);
-  const std::vector<std::string> sets = shaped_sets();
-  std::size_t fitting = 0;
-  for (const std::string &tok : sets) {
-    const DelimiterSet set(tok);
-    if (!Kernel::fits(set)) continue;
-    ++fitting;
-    const Kernel kernel(set);
-    std::shuffle(bytes.begin(), bytes.end(), rng);
-    for (std::size_t block = 0; block < 256; block += 64) {
-      const char *p = bytes.data() + block;
-      ASSERT_EQ(kernel.mask64(p), plain_mask64(set, p))
-          << Kernel::kName << " set size " << tok.size() << " block " << block;
-    }
-    if (set.distinct_count == 256) continue;
-    std::string step(kClearBytes, '\0');
-    for (std::size_t i = 0; i < kClearBytes; ++i) {
-      do {
-        step[i] = static_cast<char>(rng());
-      } while (set.has(static_cast<unsigned char>(step[i])));
-    }
-    ASSERT_TRUE(kernel.clear(step.data()))
-        << Kernel::kName << " set size " << tok.size();
-    // Every place for one set in sixteen, a spread of places for the others.
-    const std::size_t places = fitting % 16 == 1 ? 1 : 29;
-    for (std::size_t at = 0; at < kClearBytes; at += places) {
-      std::string marked = step;
-      marked[at] = static_cast<char>(set.distinct[at % set.distinct_count]);
-      ASSERT_FALSE(kernel.clear(marked.data()))
-          << Kernel::kName << " set size " << tok.size() << " at " << at;
-    }
-  }
-  if (last) {
-    EXPECT_EQ(fitting, sets.size()) << Kernel::kName;
-  } else {
-    EXPECT_GT(fitting, 8U) << Kernel::kName;
-    EXPECT_LT(fitting, sets.size()) << Kernel::kName;
-  }
-}
-
-template <class... Kernels>
-void expect_kernels_classify(KernelList<Kernels...> /*list*/) {
-  std::size_t left = sizeof...(Kernels);
-  (expect_kernel_classifies<Kernels>(--left == 0), ...);
-}
-
-// Every kernel of every path this processor runs, from the one list.
-TEST(TokenizeKernel, EveryKernelClassifiesTheSetsItFits) {
-  expect_kernels_classify(PortablePath::Kernels());
-#if defined(__x86_64__)
-  const CpuFeatures cpu = cpu_features();
-  expect_kernels_classify(Sse2Path::Kernels());
-  if (Ssse3Path::runs(cpu)) expect_kernels_classify(Ssse3Path::Kernels());
-  if (Avx2Path::runs(cpu)) expect_kernels_classify(Avx2Path::Kernels());
-  if (Avx512Path::runs(cpu)) expect_kernels_classify(Avx512Path::Kernels());
-#elif defined(__aarch64__)
-  expect_kernels_classify(NeonPath::Kernels());
-#endif
-}
-
-// The kernel each path picks for sets of each shape. The choice is made
-// without executing anything of the path's instruction set, so it is checked
-// on every machine.
-TEST(TokenizeKernel, EachPathPicksItsKernelByTheShapeOfTheSet) {
-  std::string run16;
-  for (int b = 0x20; b <= 0x2F; ++b) run16 += static_cast<char>(b);
-  std::string run_and_lone(1, '\0');
-  for (int b = 0x80; b <= 0xBE; ++b) run_and_lone += static_cast<char>(b);
-  std::string all(256, '\0');
-  for (int b = 0; b < 256; ++b) all[b] = static_cast<char>(b);
-  // The SSE2 and NEON lists compare up to four bytes and then take the byte
-  // table; SSSE3 compares one, two or four and takes the nibble tables;
-  // AVX-512 keeps AVX2's compares and run and takes the bitmap for the rest.
-  struct Pick {
-    std::string tok;
-    const char *sse2;
-    const char *ssse3;
-    const char *avx2;
-    const char *avx512;
-  };
-  const Pick picks[] = {
-      {"\n", "compare1", "compare1", "compare1", "compare1"},
-      {"  ", "compare1", "compare1", "compare1", "compare1"},
-      {",;", "compare2", "compare2", "compare2", "compare2"},
-      {"\t\n", "compare2", "compare2", "run", "run"},
-      {":;<", "compare3", "nibble", "run", "run"},
-      {",;|\t", "compare4", "compare4", "candidates_and_one", "bitmap"},
-      {" \t,;|:", "table", "nibble", "candidates_and_one", "bitmap"},
-      {"\t\n ", "compare3", "nibble", "run_and_lone_byte", "bitmap"},
-      {run16, "table", "nibble", "run", "run"},
-      {run_and_lone, "table", "nibble", "run_and_lone_byte", "bitmap"},
-      {" \n.,;:!?()\"'", "table", "nibble", "candidates_and_one", "bitmap"},
-      {" \n\t.,;:!?\"'()", "table", "nibble", "nibble", "bitmap"},
-      {",;|\t\x80", "table", "nibble", "nibble", "bitmap"},
-      {",;|\xAC", "compare4", "compare4", "nibble", "bitmap"},
-      {",<L\\|;", "table", "nibble", "nibble", "bitmap"},
-      {all, "table", "nibble", "nibble", "bitmap"},
-  };
-  for (const Pick &pick : picks) {
-    const DelimiterSet set(pick.tok);
-    EXPECT_STREQ(split_path<PortablePath>(true).kernel(set), "table");
-#if defined(__x86_64__)
-    EXPECT_STREQ(split_path<Sse2Path>(true).kernel(set), pick.sse2) << pick.tok;
-    EXPECT_STREQ(split_path<Ssse3Path>(true).kernel(set), pick.ssse3)
-        << pick.tok;
-    EXPECT_STREQ(split_path<Avx2Path>(true).kernel(set), pick.avx2) << pick.tok;
-    EXPECT_STREQ(split_path<Avx512Path>(true).kernel(set), pick.avx512)
-        << pick.tok;
-#elif defined(__aarch64__)
-    EXPECT_STREQ(split_path<NeonPath>(true).kernel(set), pick.sse2) << pick.tok;
-#endif
-  }
-}
-
-// The set's own view of its members and runs, which the kernels build their
-// forms from.
-TEST(TokenizeKernel, DelimiterSetHoldsEachByteOnceAndItsRuns) {
-  const DelimiterSet set(std::string("\0a\x80\xFF\0aa\x7F", 8));
-  EXPECT_EQ(set.distinct_count, 5);
-  for (int b = 0; b < 256; ++b) {
-    const bool member =
-        b == 0 || b == 'a' || b == 0x80 || b == 0xFF || b == 0x7F;
-    EXPECT_EQ(set.has(static_cast<unsigned char>(b)), member) << b;
-  }
-  // 0xFF and 0 are one run across the end of the byte values; so are 0x7F
-  // and 0x80; 'a' stands alone.
-  const DelimiterRuns runs(set);
-  EXPECT_EQ(runs.lone_count, 1);
-  EXPECT_EQ(runs.long_count, 2);
-  EXPECT_EQ(next_bit(runs.lone, 0), static_cast<unsigned>('a'));
-  EXPECT_EQ(next_bit(runs.long_first, 0), 0x7FU);
-  EXPECT_EQ(next_bit(runs.long_first, 0x80), 0xFFU);
-  EXPECT_EQ(next_bit(runs.long_last, 0xFF), 0U);
-  EXPECT_EQ(next_bit(runs.long_last, 0x7F), 0x80U);
-  EXPECT_FALSE(set.seven_bit);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@
 #define TESSERA_AVX2 __attribute__((target("avx2,bmi")))
 #endif
 
-namespace {
+namespace tessera::tokenize_internal {
 
 #if defined(__x86_64__)
 
@@ -223,6 +223,6 @@ class Avx2Run : public Avx2Kernel<Avx2Run<kLone>, true> {
 
 #endif  // defined(__x86_64__)
 
-}  // namespace
+}  // namespace tessera::tokenize_internal
 
 #endif  // TESSERA_SRC_TOKENIZE_AVX2_H_

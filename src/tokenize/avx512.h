@@ -27,7 +27,7 @@
   __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi,bmi,popcnt")))
 #endif
 
-namespace {
+namespace tessera::tokenize_internal {
 
 #if defined(__x86_64__)
 
@@ -102,6 +102,6 @@ class Avx512Bitmap : public AnySet {
 
 #endif  // defined(__x86_64__)
 
-}  // namespace
+}  // namespace tessera::tokenize_internal
 
 #endif  // TESSERA_SRC_TOKENIZE_AVX512_H_

@@ -21,7 +21,7 @@
 #include <arm_neon.h>
 #endif
 
-namespace {
+namespace tessera::tokenize_internal {
 
 // Clears the kBytes (a multiple of 16) bytes at `p` with vector stores of a
 // value the compiler cannot see: seen as a constant, GCC merges the stores
@@ -58,6 +58,6 @@ TESSERA_ALWAYS_INLINE unsigned popcount64(std::uint64_t x) {
   return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56U);
 }
 
-}  // namespace
+}  // namespace tessera::tokenize_internal
 
 #endif  // TESSERA_SRC_TOKENIZE_BITS_H_

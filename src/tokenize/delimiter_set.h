@@ -23,7 +23,7 @@
 
 #include "tokenize/bits.h"
 
-namespace {
+namespace tessera::tokenize_internal {
 
 struct DelimiterSet {
   explicit DelimiterSet(std::string_view tok) {
@@ -193,6 +193,6 @@ inline unsigned next_bit(const std::array<std::uint64_t, 4> &words,
   return from;
 }
 
-}  // namespace
+}  // namespace tessera::tokenize_internal
 
 #endif  // TESSERA_SRC_TOKENIZE_DELIMITER_SET_H_

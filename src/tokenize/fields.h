@@ -23,7 +23,7 @@
 #include "tokenize/empty_fields.h"
 #include "tokenize/in_place.h"
 
-namespace {
+namespace tessera::tokenize_internal {
 
 // What a count of the rest of a text gives: its fields, and its delimiters.
 struct FieldCount {
@@ -388,6 +388,6 @@ class FieldCollector {
   alignas(std::string) std::array<char, sizeof(std::string)> spare_;
 };
 
-}  // namespace
+}  // namespace tessera::tokenize_internal
 
 #endif  // TESSERA_SRC_TOKENIZE_FIELDS_H_

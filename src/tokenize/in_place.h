@@ -41,7 +41,7 @@
 #error "strings are built in place in libstdc++'s C++11 layout"
 #endif
 
-namespace {
+namespace tessera::tokenize_internal {
 
 // libstdc++'s std::string: the data pointer, the length, and 16 bytes that
 // hold a string of up to 15 bytes and its NUL, or the capacity of a heap
@@ -357,6 +357,6 @@ class InPlaceStrings {
   std::string *end_;
 };
 
-}  // namespace
+}  // namespace tessera::tokenize_internal
 
 #endif  // TESSERA_SRC_TOKENIZE_IN_PLACE_H_

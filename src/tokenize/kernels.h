@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
-// The tokenizer's entry points, one per instruction set, and the kernel each
-// takes for a set. string_utils.cc binds `tokenize` to one of them, on x86-64
-// through an indirect function; the tests and the fuzzer call every entry
-// point and every kernel the processor can execute, so a fault in a path
-// this machine would not pick is still caught.
+// The tokenizer's one list: its instruction-set paths, the kernels each
+// takes for a set, and the entry points each path's source file compiles
+// (src/tokenize/<path>.cc, with split_path.h). string_utils.cc binds
+// `tokenize` to one of them, on x86-64 through an indirect function; the
+// tests and the fuzzer call every entry point and every kernel the processor
+// can execute, so a fault in a path this machine would not pick is still
+// caught. Including this header compiles no kernel's split: the paths'
+// sources are the only units that do, once per build.
 //
 // Contract: an entry point splits a non-empty text at a non-empty set into
 // an empty vector exactly as the byte table would, and runs nothing of an
@@ -32,7 +35,7 @@
 #include "tokenize/short_text.h"
 #include "tokenize/sse.h"
 
-namespace {
+namespace tessera::tokenize_internal {
 
 // The entry points, by instruction set. Each splits a non-empty `src` at a
 // non-empty `set` into the empty `out`.
@@ -78,90 +81,34 @@ struct SplitOwner<
   using type = typename Path::Lender;
 };
 
-// Splits with the first kernel of the list that fits the set, by the split
-// of that kernel alone that `Path` (or the path it borrows it from) compiles
-// for its instruction set.
-template <class Path, class Kernel, class... Others>
-TESSERA_ALWAYS_INLINE void split_first_fit(
-    KernelList<Kernel, Others...> /*list*/, const std::string &src,
-    const DelimiterSet &set, bool trim, const std::string &null_subst,
-    std::vector<std::string> *out) {
-  if constexpr (sizeof...(Others) != 0) {
-    if (!Kernel::fits(set)) {
-      return split_first_fit<Path>(KernelList<Others...>(), src, set, trim,
-                                   null_subst, out);
-    }
-  }
-  SplitOwner<Path, Kernel>::type::template split_by<Kernel>(src, set, trim,
-                                                            null_subst, out);
-}
+// A path's split by one of its kernels, into strings and into views, as the
+// path's file (or its lender's) compiled it.
+struct KernelSplit {
+  SplitFunction split;
+  SplitViewsFunction split_views;
+};
 
-// As split_first_fit, into views.
-template <class Path, class Kernel, class... Others>
-TESSERA_ALWAYS_INLINE void split_views_first_fit(
-    KernelList<Kernel, Others...> /*list*/, std::string_view text,
-    const DelimiterSet &set, bool trim, std::string_view null_subst,
-    std::vector<std::string_view> *fields) {
-  if constexpr (sizeof...(Others) != 0) {
-    if (!Kernel::fits(set)) {
-      return split_views_first_fit<Path>(KernelList<Others...>(), text, set,
-                                         trim, null_subst, fields);
-    }
-  }
-  SplitOwner<Path, Kernel>::type::template split_views_by<Kernel>(
-      text, set, trim, null_subst, fields);
-}
+// One kernel of a path: its name, the sets it takes, and the path's split by
+// it alone. The tests and the kernel benchmark reach each kernel's compiled
+// split through these, so that they call the code the library ships and
+// compile none of it again.
+struct KernelEntry {
+  const char *name;
+  bool (*fits)(const DelimiterSet &set);
+  SplitFunction split;
+  SplitViewsFunction split_views;
+};
 
-// Whether `Path` splits strings by split_lean rather than split_with: a
-// path that says so with `kLean`.
-template <class Path, class = void>
-struct SplitsLean : std::false_type {};
-template <class Path>
-struct SplitsLean<Path, std::void_t<decltype(Path::kLean)>>
-    : std::bool_constant<Path::kLean> {};
+// A path's kernels, in the order they are tried.
+struct KernelTable {
+  const KernelEntry *entries;
+  std::size_t size;
+  [[nodiscard]] const KernelEntry *begin() const { return entries; }
+  [[nodiscard]] const KernelEntry *end() const { return entries + size; }
+};
 
-// The entry point of a path, `split`, and the split by each of its kernels,
-// `split_by`, compiled with the path's target `attributes` (a list, which
-// parentheses would break) and scanning with the path's kMoves32. Each
-// kernel's split is a function of its own, with everything it calls inlined
-// but the flush of a batch: inlined together into the entry point, the
-// scans outgrew the compiler's limits on the growth of one function and the
-// kernels' classification of 64 bytes became calls. The entry point then
-// only picks the kernel, with no frame that a short call would pay for.
-// `split_views` and `split_views_by` are the same for views, on the same
-// kernels and the same list.
-// NOLINTBEGIN(bugprone-macro-parentheses)
-#define TESSERA_SPLIT_PATH(path, attributes)                                \
-  template <class Kernel>                                                   \
-  attributes __attribute__((noinline, flatten)) static void split_by(       \
-      const std::string &src, const DelimiterSet &set, bool trim,           \
-      const std::string &null_subst, std::vector<std::string> *out) {       \
-    if constexpr (SplitsLean<path>::value) {                                \
-      split_lean(Kernel(set), src, trim, null_subst, out);                  \
-    } else {                                                                \
-      split_with<path::kMoves32>(Kernel(set), src, trim, null_subst, out);  \
-    }                                                                       \
-  }                                                                         \
-  attributes static void split(                                             \
-      const std::string &src, const DelimiterSet &set, bool trim,           \
-      const std::string &null_subst, std::vector<std::string> *out) {       \
-    split_first_fit<path>(Kernels(), src, set, trim, null_subst, out);      \
-  }                                                                         \
-  template <class Kernel>                                                   \
-  attributes __attribute__((noinline, flatten)) static void split_views_by( \
-      std::string_view text, const DelimiterSet &set, bool trim,            \
-      std::string_view null_subst, std::vector<std::string_view> *fields) { \
-    split_views_with(Kernel(set), text, trim, null_subst, fields);          \
-  }                                                                         \
-  attributes static void split_views(                                       \
-      std::string_view text, const DelimiterSet &set, bool trim,            \
-      std::string_view null_subst, std::vector<std::string_view> *fields) { \
-    split_views_first_fit<path>(Kernels(), text, set, trim, null_subst,     \
-                                fields);                                    \
-  }
-// NOLINTEND(bugprone-macro-parentheses)
-
-// The name of the kernel the list picks for `set`.
+// The name of the kernel the list picks for `set`: only the kernels' `fits`,
+// nothing of their instruction sets.
 template <class Kernel, class... Others>
 const char *first_fit_name(KernelList<Kernel, Others...> /*list*/,
                            const DelimiterSet &set) {
@@ -170,6 +117,59 @@ const char *first_fit_name(KernelList<Kernel, Others...> /*list*/,
   }
   return Kernel::kName;
 }
+
+template <class Path>
+const char *kernel_name_of(const DelimiterSet &set) {
+  return first_fit_name(typename Path::Kernels(), set);
+}
+
+// The kernels of `Path`, with the splits its file compiled: the names and
+// the sets are taken here, where the tests and the benchmarks ask for them,
+// so that the library carries of this table only the splits' addresses.
+template <class Path, class... Kernels>
+KernelTable kernel_table_of(KernelList<Kernels...> /*list*/) {
+  static const std::vector<KernelEntry> entries = [] {
+    const KernelSplit *splits = Path::kernel_splits();
+    std::vector<KernelEntry> out;
+    std::size_t i = 0;
+    ((out.push_back({Kernels::kName, &Kernels::fits, splits[i].split,
+                     splits[i].split_views}),
+      ++i),
+     ...);
+    return out;
+  }();
+  return {entries.data(), entries.size()};
+}
+
+// The entry points of a path, declared here and defined in the path's own
+// source file (src/tokenize/<path>.cc, by TESSERA_DEFINE_SPLIT_PATH in
+// split_path.h), the one unit that compiles its kernels: `split`, and the
+// split by each of its kernels, `split_by`, compiled with the path's target
+// `attributes` (a list, which parentheses would break) and scanning with
+// the path's kMoves32; `split_views` and `split_views_by`, the same for
+// views, on the same kernels and the same list; and `kernel_splits`, the
+// split by each kernel in the order of the list, whose addresses make the
+// path's file keep every one of them for the paths that borrow them and for
+// the tests' and benchmarks' tables (kernel_table_of). The declarations carry
+// the definitions' target attributes, so that no compiler takes the two for
+// versions of one function. NOLINTBEGIN(bugprone-macro-parentheses)
+#define TESSERA_SPLIT_PATH(path, attributes)                               \
+  template <class Kernel>                                                  \
+  attributes static void split_by(                                         \
+      const std::string &src, const DelimiterSet &set, bool trim,          \
+      const std::string &null_subst, std::vector<std::string> *out);       \
+  attributes static void split(                                            \
+      const std::string &src, const DelimiterSet &set, bool trim,          \
+      const std::string &null_subst, std::vector<std::string> *out);       \
+  template <class Kernel>                                                  \
+  attributes static void split_views_by(                                   \
+      std::string_view text, const DelimiterSet &set, bool trim,           \
+      std::string_view null_subst, std::vector<std::string_view> *fields); \
+  attributes static void split_views(                                      \
+      std::string_view text, const DelimiterSet &set, bool trim,           \
+      std::string_view null_subst, std::vector<std::string_view> *fields); \
+  static const KernelSplit *kernel_splits();
+// NOLINTEND(bugprone-macro-parentheses)
 
 // The one list of the tokenizer's kernels: for each instruction set, what
 // it needs of the processor (`runs`) and its kernels in the order they are
@@ -270,33 +270,6 @@ struct Avx512Path {
   TESSERA_SPLIT_PATH(Avx512Path, TESSERA_AVX512)
 };
 
-// Widest first: the resolver takes the first the processor runs.
-template <class... Paths>
-struct PathList {};
-using Paths = PathList<Avx512Path, Avx2Path, Ssse3Path, Sse2Path>;
-
-// The entry point of the first path of the list that `cpu` runs.
-template <class Path, class... Others>
-TESSERA_RESOLVER TESSERA_ALWAYS_INLINE SplitFunction
-first_runnable(PathList<Path, Others...> /*list*/, const CpuFeatures &cpu) {
-  if constexpr (sizeof...(Others) != 0) {
-    if (!Path::runs(cpu)) return first_runnable(PathList<Others...>(), cpu);
-  }
-  return Path::split;
-}
-
-// As first_runnable, the views entry point.
-template <class Path, class... Others>
-TESSERA_RESOLVER TESSERA_ALWAYS_INLINE SplitViewsFunction first_runnable_views(
-    PathList<Path, Others...> /*list*/, const CpuFeatures &cpu) {
-  if constexpr (sizeof...(Others) != 0) {
-    if (!Path::runs(cpu)) {
-      return first_runnable_views(PathList<Others...>(), cpu);
-    }
-  }
-  return Path::split_views;
-}
-
 #elif defined(__aarch64__)
 
 // Every aarch64 processor: compares for up to four delimiters, the byte
@@ -313,44 +286,102 @@ struct NeonPath {
 
 #endif
 
-// Every entry point, whether this processor can execute it, and the kernel
-// it picks for a set: the tests, the fuzzer and the benchmarks walk these.
+// The one list of paths, widest first: the resolver binds `tokenize` to the
+// first that the processor runs. A path without `runs` runs on every
+// processor of its architecture. The tests, the fuzzer and the benchmarks
+// walk these and the portable path after them (AllPaths), which the library
+// takes only where it has no other.
+template <class... Paths>
+struct PathList {};
+#if defined(__x86_64__)
+using Paths = PathList<Avx512Path, Avx2Path, Ssse3Path, Sse2Path>;
+using AllPaths =
+    PathList<Avx512Path, Avx2Path, Ssse3Path, Sse2Path, PortablePath>;
+#elif defined(__aarch64__)
+using Paths = PathList<NeonPath>;
+using AllPaths = PathList<NeonPath, PortablePath>;
+#else
+using Paths = PathList<PortablePath>;
+using AllPaths = Paths;
+#endif
+
+template <class Path, class = void>
+struct HasRuns : std::false_type {};
+template <class Path>
+struct HasRuns<Path, std::void_t<decltype(&Path::runs)>> : std::true_type {};
+
+// Whether `cpu` runs `Path`.
+template <class Path>
+TESSERA_RESOLVER TESSERA_ALWAYS_INLINE bool path_runs(const CpuFeatures &cpu) {
+  if constexpr (HasRuns<Path>::value) {
+    return Path::runs(cpu);
+  } else {
+    static_cast<void>(cpu);
+    return true;
+  }
+}
+
+// The entry point of the first path of the list that `cpu` runs. The
+// addresses are taken in code, relative to it: the resolver reads no table
+// that a relocation would have to fill first.
+template <class Path, class... Others>
+TESSERA_RESOLVER TESSERA_ALWAYS_INLINE SplitFunction
+first_runnable(PathList<Path, Others...> /*list*/, const CpuFeatures &cpu) {
+  if constexpr (sizeof...(Others) != 0) {
+    if (!path_runs<Path>(cpu)) {
+      return first_runnable(PathList<Others...>(), cpu);
+    }
+  }
+  return Path::split;
+}
+
+// As first_runnable, the views entry point.
+template <class Path, class... Others>
+TESSERA_RESOLVER TESSERA_ALWAYS_INLINE SplitViewsFunction first_runnable_views(
+    PathList<Path, Others...> /*list*/, const CpuFeatures &cpu) {
+  if constexpr (sizeof...(Others) != 0) {
+    if (!path_runs<Path>(cpu)) {
+      return first_runnable_views(PathList<Others...>(), cpu);
+    }
+  }
+  return Path::split_views;
+}
+
+// Calls `visit(Path())` for each path of the list, in order: what the tests
+// walk where they need a path's kernels as types.
+template <class... Each, class Visit>
+void for_each_path(PathList<Each...> /*list*/, Visit visit) {
+  (visit(Each()), ...);
+}
+
+// Every entry point, whether this processor can execute it, the kernel it
+// picks for a set and its kernels one by one: the tests, the fuzzer and the
+// benchmarks walk these.
 struct SplitPath {
   const char *name;
   SplitFunction split;
   SplitViewsFunction split_views;
   bool runnable;
   const char *(*kernel)(const DelimiterSet &set);
+  KernelTable kernels;
 };
 
 template <class Path>
 SplitPath split_path(bool runnable) {
-  return {Path::kName, Path::split, Path::split_views, runnable,
-          [](const DelimiterSet &set) {
-            return first_fit_name(typename Path::Kernels(), set);
-          }};
+  return {
+      Path::kName,          Path::split,
+      Path::split_views,    runnable,
+      kernel_name_of<Path>, kernel_table_of<Path>(typename Path::Kernels())};
 }
 
-#if defined(__x86_64__)
-template <class... Paths>
-std::vector<SplitPath> split_paths(PathList<Paths...> /*list*/) {
+template <class... Each>
+std::vector<SplitPath> split_paths(PathList<Each...> /*list*/) {
   const CpuFeatures cpu = cpu_features();
-  return {split_path<Paths>(Paths::runs(cpu))...};
+  return {split_path<Each>(path_runs<Each>(cpu))...};
 }
-#endif
 
 // Widest first, the portable path last.
-inline std::vector<SplitPath> split_paths() {
-#if defined(__x86_64__)
-  std::vector<SplitPath> paths = split_paths(Paths());
-#elif defined(__aarch64__)
-  std::vector<SplitPath> paths = {split_path<NeonPath>(true)};
-#else
-  std::vector<SplitPath> paths;
-#endif
-  paths.push_back(split_path<PortablePath>(true));
-  return paths;
-}
+inline std::vector<SplitPath> split_paths() { return split_paths(AllPaths()); }
 
 // The path `tokenize` takes on this processor: the first of split_paths()
 // that it runs.
@@ -361,27 +392,6 @@ inline SplitPath chosen_split_path() {
   return split_path<PortablePath>(true);
 }
 
-// The name of the kernel a path's list picks for a set, by path: only the
-// names, so that a unit asking for them compiles no split.
-using KernelNameFunction = const char *(*)(const DelimiterSet &set);
-template <class Path>
-const char *kernel_name_of(const DelimiterSet &set) {
-  return first_fit_name(typename Path::Kernels(), set);
-}
-
-#if defined(__x86_64__)
-// The names of the kernels of the first path of the list that `cpu` runs.
-template <class Path, class... Others>
-KernelNameFunction chosen_kernel_names(PathList<Path, Others...> /*list*/,
-                                       const CpuFeatures &cpu) {
-  if constexpr (sizeof...(Others) != 0) {
-    if (!Path::runs(cpu))
-      return chosen_kernel_names(PathList<Others...>(), cpu);
-  }
-  return kernel_name_of<Path>;
-}
-#endif
-
 // The kernel `tokenize` takes on this processor for a text of `length` bytes
 // at the set `tok`, for the benchmarks' report: on x86-64 a short text at a
 // small set takes the short-text path before any kernel. The path is asked
@@ -391,18 +401,13 @@ inline const char *tokenize_kernel_name(const std::string &tok,
                                         std::size_t length) {
 #if defined(__x86_64__)
   if (takes_short_text(length, tok.size())) return "short_text";
-  static const KernelNameFunction name =
-      chosen_kernel_names(Paths(), cpu_features());
-#elif defined(__aarch64__)
-  static_cast<void>(length);
-  const KernelNameFunction name = kernel_name_of<NeonPath>;
 #else
   static_cast<void>(length);
-  const KernelNameFunction name = kernel_name_of<PortablePath>;
 #endif
+  static const auto name = chosen_split_path().kernel;
   return name(DelimiterSet(tok));
 }
 
-}  // namespace
+}  // namespace tessera::tokenize_internal
 
 #endif  // TESSERA_SRC_TOKENIZE_KERNELS_H_

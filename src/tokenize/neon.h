@@ -22,7 +22,7 @@
 #include <arm_neon.h>
 #endif
 
-namespace {
+namespace tessera::tokenize_internal {
 
 #if defined(__aarch64__)
 
@@ -91,6 +91,6 @@ class NeonCompare : public CompareSets<kSize> {
 
 #endif  // defined(__aarch64__)
 
-}  // namespace
+}  // namespace tessera::tokenize_internal
 
 #endif  // TESSERA_SRC_TOKENIZE_NEON_H_

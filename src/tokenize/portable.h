@@ -16,7 +16,7 @@
 #include "tokenize/delimiter_set.h"
 #include "tokenize/scan.h"
 
-namespace {
+namespace tessera::tokenize_internal {
 
 // Any set on any processor: one table look-up per byte.
 class TableKernel : public AnySet {
@@ -43,6 +43,6 @@ class TableKernel : public AnySet {
   std::array<std::uint8_t, 256> member_;
 };
 
-}  // namespace
+}  // namespace tessera::tokenize_internal
 
 #endif  // TESSERA_SRC_TOKENIZE_PORTABLE_H_

@@ -40,7 +40,7 @@
 #include "tokenize/fields.h"
 #include "tokenize/views.h"
 
-namespace {
+namespace tessera::tokenize_internal {
 
 // The span a kernel's `clear(p)` tests at once: long delimiter-free runs are
 // crossed this many bytes a step, with one test of the classifications taken
@@ -514,6 +514,6 @@ TESSERA_ALWAYS_INLINE void split_views_with(
   views.finish(end);
 }
 
-}  // namespace
+}  // namespace tessera::tokenize_internal
 
 #endif  // TESSERA_SRC_TOKENIZE_SCAN_H_

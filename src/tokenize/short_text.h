@@ -45,7 +45,7 @@
 #include "tokenize/in_place.h"
 #include "tokenize/views.h"
 
-namespace {
+namespace tessera::tokenize_internal {
 
 constexpr std::size_t kShortText = 128;
 constexpr std::size_t kShortSet = 16;
@@ -458,7 +458,7 @@ inline void split_short_views(std::string_view text, std::string_view tok,
   views.finish(p + n);
 }
 
-}  // namespace
+}  // namespace tessera::tokenize_internal
 
 #endif  // defined(__x86_64__)
 

@@ -23,7 +23,7 @@
 #define TESSERA_SSSE3 __attribute__((target("ssse3")))
 #endif
 
-namespace {
+namespace tessera::tokenize_internal {
 
 #if defined(__x86_64__)
 
@@ -132,6 +132,6 @@ class Ssse3Nibble : public AnySet {
 
 #endif  // defined(__x86_64__)
 
-}  // namespace
+}  // namespace tessera::tokenize_internal
 
 #endif  // TESSERA_SRC_TOKENIZE_SSE_H_

@@ -22,7 +22,7 @@
 #include "base/attributes.h"
 #include "tokenize/empty_fields.h"
 
-namespace {
+namespace tessera::tokenize_internal {
 
 class ViewWriter {
  public:
@@ -111,6 +111,6 @@ inline std::string_view *room_for_views(std::vector<std::string_view> &fields,
   return fields.data();
 }
 
-}  // namespace
+}  // namespace tessera::tokenize_internal
 
 #endif  // TESSERA_SRC_TOKENIZE_VIEWS_H_
