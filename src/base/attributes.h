@@ -24,4 +24,13 @@
 
 #define TESSERA_ALWAYS_INLINE inline __attribute__((always_inline))
 
+// A function out of line that every unit compiling it must share: GCC
+// otherwise clones such a function per unit for the arguments each one
+// passes, and the linker keeps every clone. Clang makes no such clones.
+#if defined(__clang__)
+#define TESSERA_SHARED_OUT_OF_LINE __attribute__((noinline))
+#else
+#define TESSERA_SHARED_OUT_OF_LINE __attribute__((noinline, noclone))
+#endif
+
 #endif  // TESSERA_SRC_BASE_ATTRIBUTES_H_

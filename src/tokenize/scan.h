@@ -145,15 +145,16 @@ TESSERA_ALWAYS_INLINE const char *cross_run(const Kernel &kernel, const char *p,
 // copy of the direct building inlined into each kernel's split, some 11 KB
 // each. The AVX2 paths' splits ran as fast without it in turns against the
 // inlined copies (bench/results.md, "Tokenizer code size").
-__attribute__((noinline)) inline void end_fields_direct(std::false_type,
-                                                        FieldCollector &fields,
-                                                        const char *p,
-                                                        std::uint64_t mask) {
+TESSERA_SHARED_OUT_OF_LINE inline void end_fields_direct(std::false_type,
+                                                         FieldCollector &fields,
+                                                         const char *p,
+                                                         std::uint64_t mask) {
   fields.template build_fields<false>(p, mask);
 }
 #if defined(__x86_64__)
-__attribute__((target("avx2,bmi"), noinline)) inline void end_fields_direct(
-    std::true_type, FieldCollector &fields, const char *p, std::uint64_t mask) {
+__attribute__((target("avx2,bmi"))) TESSERA_SHARED_OUT_OF_LINE inline void
+end_fields_direct(std::true_type, FieldCollector &fields, const char *p,
+                  std::uint64_t mask) {
   fields.template build_fields<true>(p, mask);
 }
 #endif
@@ -368,8 +369,8 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
       end_fields<kMoves32>(kernel, text, p, mask, fields);
       if (fields.direct()) {
         if (fields.skips_empty()) {
-          split_direct_trim<kMoves32>(kernel, text, next, end,
-                                      holds_delimiter, fields);
+          split_direct_trim<kMoves32>(kernel, text, next, end, holds_delimiter,
+                                      fields);
         } else {
           const char *from = next;
           if (fields.around_64()) {
@@ -394,8 +395,8 @@ TESSERA_ALWAYS_INLINE void split_with(const Kernel &kernel,
         return;
       }
     } else if (next != end) {
-      next = cross_run(kernel, p, end, fields.field_begin(), holds_delimiter) +
-             64;
+      next =
+          cross_run(kernel, p, end, fields.field_begin(), holds_delimiter) + 64;
     }
     p = next;
   }
