@@ -6,10 +6,11 @@
 // empty is always kept, as its own bytes. The scans find the fields and the
 // delimiters; whether a field is kept, what a kept one is made of and how
 // many fields a text gives are asked of EmptyFields, so that the rule is
-// changed by an edit here. (The scans that serve `trim` alone, which walk
-// from each field's start and so never meet an empty field, follow from the
-// rule too: split_direct_trim in scan.h and the trimmed loop of
-// split_short_text.)
+// changed by an edit here, and in the few places that write its answer out
+// because asking moved GCC's code (each says so and names the question). (The
+// scans that serve `trim` alone, which walk from each field's start and so
+// never meet an empty field, follow from the rule too: split_direct_trim in
+// scan.h and the trimmed loop of split_short_text.)
 //
 // It costs nothing: an EmptyFields is one bool, its questions are inlined
 // into the scans, which build it from a constant where they are specialised

@@ -340,6 +340,8 @@ class FieldCollector {
     } else if (n <= kLocalCapacity) {
       strings.add_short_near_end(from, n);
     } else if (size == 0) {
+      // The substitute that take() chose, copied from its own string where
+      // it is too long for the block.
       strings.add_long(null_subst_.data(), n);
     } else {
       add_long<kMoves32>(strings, begin, size);

@@ -379,6 +379,9 @@ __attribute__((noinline)) inline void split_short_text(
       add_non_empty(begin, size);
       return;
     }
+    // An empty field is the substitute's bytes (EmptyFields::take), written
+    // out here with a branch on the substitute's length, as this function
+    // copies every field.
     const std::size_t subst = null_subst.size();
     if (subst <= kLocalCapacity) {
       strings.add_short_near_end(null_subst.data(), subst);
