@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
-// The tokenizer's short texts, split by direct compares before any kernel
-// (src/tokenize/short_text.h). A unit of string_utils_test of its own, since
-// it compiles the compares of every set size for the checks.
+// The tokenizer's short texts on x86-64, split by direct compares before
+// any kernel (src/tokenize/short_text.h). A unit of string_utils_test of its
+// own, since it compiles the compares of every set size for the checks.
 
 #include <sys/mman.h>
 
@@ -18,6 +18,8 @@
 #include "support/guarded_page.h"
 #include "tessera/string_utils.h"
 #include "tokenize/short_text.h"
+
+#if defined(__x86_64__)
 
 // The tokenizer's internals, which these tests call directly.
 using namespace tessera::tokenize_internal;
@@ -34,7 +36,6 @@ namespace {
 using Fields = std::vector<std::string>;
 using string_utils_test::reference_tokenize;
 
-#if defined(__x86_64__)
 // Texts shorter than kShortText at sets of up to kShortSet bytes are split
 // by direct compares. Their mask marks exactly the delimiters, and below 64
 // bytes counts them, at every length and set size, repeats, NUL and high
@@ -118,6 +119,7 @@ TEST(TokenizeShortText, MarksExactlyTheDelimitersAndSplitsAsTheModel) {
     EXPECT_EQ(got.capacity(), got.size()) << "round " << round;
   }
 }
-#endif
 
 }  // namespace
+
+#endif  // defined(__x86_64__)
