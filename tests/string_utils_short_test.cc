@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Copyright 2026 The tessera Authors.
 //
-// The tokenizer's short texts, split by direct compares before any kernel
-// (src/tokenize/short_text.h). A unit of string_utils_test of its own, since
-// it compiles the compares of every set size for the checks.
+// The tokenizer's short texts on x86-64, split by direct compares before
+// any kernel (src/tokenize/short_text.h). A unit of string_utils_test of its
+// own, since it compiles the compares of every set size for the checks.
 
 #include <sys/mman.h>
 
@@ -20,6 +20,8 @@
 #include "tessera/string_utils.h"
 #include "tokenize/short_text.h"
 
+#if defined(__x86_64__)
+
 // The tokenizer's internals, which these tests call directly.
 using namespace tessera::tokenize_internal;
 
@@ -28,7 +30,6 @@ namespace {
 using Fields = std::vector<std::string>;
 namespace model = tessera_test::tokenize_model;
 
-#if defined(__x86_64__)
 // Texts shorter than kShortText at sets of up to kShortSet bytes are split
 // by direct compares. Their mask marks exactly the delimiters, and below 64
 // bytes counts them, at every length and set size, repeats, NUL and high
@@ -112,6 +113,7 @@ TEST(TokenizeShortText, MarksExactlyTheDelimitersAndSplitsAsTheModel) {
     EXPECT_EQ(got.capacity(), got.size()) << "round " << round;
   }
 }
-#endif
 
 }  // namespace
+
+#endif  // defined(__x86_64__)
