@@ -108,8 +108,7 @@ TEST(TokenizeShortText, MarksExactlyTheDelimitersAndSplitsAsTheModel) {
     const bool trim = round % 2 == 0;
     const std::string &subst = substitutes[round % 3];
     const Fields got = tokenize(src, tok, trim, subst);
-    ASSERT_EQ(got, model::fields(src, tok, trim, subst))
-        << "round " << round;
+    ASSERT_EQ(got, model::fields(src, tok, trim, subst)) << "round " << round;
     EXPECT_EQ(got.capacity(), got.size()) << "round " << round;
   }
 }
