@@ -25,13 +25,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tokenize/kernels.h"
 #include "tokenize_texts.h"
+#include "turns.h"
 
 // The tokenizer's internals, which these cases call directly.
 using namespace tessera::tokenize_internal;
@@ -64,16 +66,32 @@ struct Variant {
   }
 };
 
-double call_ns(const Variant &variant, const std::string &src,
-               const DelimiterSet &set) {
-  const Split split = variant.pick(set).split;
-  std::vector<std::string> out;
-  const auto start = std::chrono::steady_clock::now();
-  split(src, set, false, "", &out);
-  const auto stop = std::chrono::steady_clock::now();
-  benchmark::DoNotOptimize(out);
-  return std::chrono::duration<double, std::nano>(stop - start).count();
+// Splits `src` by splits[0] and splits[1] in turns within one case (turns.h),
+// each call into a fresh vector that is freed untimed, once the two agree.
+// Counters: <names[0]>_ns and <names[1]>_ns per call, and
+// <names[1]>_over_<names[0]>, the second's time over the first's.
+void split_in_turns(benchmark::State &state, const std::string &src,
+                    const DelimiterSet &set, bool trim,
+                    const std::array<Split, 2> &splits,
+                    const std::vector<std::string> &names) {
+  std::array<std::vector<std::string>, 2> out;
+  for (std::size_t j = 0; j < 2; ++j) splits[j](src, set, trim, "", &out[j]);
+  if (!tessera_bench::agree(state, out[0] == out[1],
+                            names[0] + " and " + names[1])) {
+    return;
+  }
+  tessera_bench::time_in_turns(
+      state, names,
+      [&out] {
+        out = {};
+        return std::size_t{1};
+      },
+      [&](std::size_t j) {
+        splits[j](src, set, trim, "", &out[j]);
+        benchmark::DoNotOptimize(out[j]);
+      });
 }
+
 // The sets of the generated and the real cases, and which kernel takes each,
 // from the list itself.
 struct Text {
@@ -99,37 +117,9 @@ void bench_kernel(benchmark::State &state, const Text &t, Variant with,
   const std::string src =
       t.make != nullptr ? t.make(t.name) : shape_text(t.name, t.tok);
   const DelimiterSet set(t.tok);
-  std::vector<std::string> a;
-  std::vector<std::string> b;
-  with.pick(set).split(src, set, false, "", &a);
-  without.pick(set).split(src, set, false, "", &b);
-  if (!tessera_bench::agree(state, a == b, "with and without the kernel")) {
-    return;
-  }
-  double with_ns = 0;
-  double without_ns = 0;
-  // Each goes first every other turn, so that neither always finds the
-  // other's freed memory or its last reads.
-  bool with_first = true;
-  for (auto _ : state) {
-    double w = 0;
-    if (with_first) {
-      w = call_ns(with, src, set);
-      without_ns += call_ns(without, src, set);
-    } else {
-      without_ns += call_ns(without, src, set);
-      w = call_ns(with, src, set);
-    }
-    with_first = !with_first;
-    with_ns += w;
-    state.SetIterationTime(w * 1e-9);
-  }
-  const auto n = static_cast<double>(state.iterations());
-  state.counters["with_ns"] = with_ns / n;
-  state.counters["without_ns"] = without_ns / n;
-  state.counters["without_over_with"] = without_ns / with_ns;
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(src.size()));
+  split_in_turns(state, src, set, false,
+                 {with.pick(set).split, without.pick(set).split},
+                 {"with", "without"});
   state.SetLabel(without.pick(set).name);
 }
 
@@ -240,52 +230,15 @@ const bool registered = [] {
 // speed.
 //
 // Names read tokenize_path/<path>/<text>/<set>/<keep|trim>; counters:
-// path_ns and portable_ns per call, and over_portable, the portable time
-// over the path's. The label is the kernel the path takes.
-double split_ns(SplitFunction split, const std::string &src,
-                const DelimiterSet &set, bool trim) {
-  std::vector<std::string> out;
-  const auto start = std::chrono::steady_clock::now();
-  split(src, set, trim, "", &out);
-  const auto stop = std::chrono::steady_clock::now();
-  benchmark::DoNotOptimize(out);
-  return std::chrono::duration<double, std::nano>(stop - start).count();
-}
-
+// path_ns and portable_ns per call, and portable_over_path, the portable
+// time over the path's. The label is the kernel the path takes.
 void bench_path(benchmark::State &state, const Text &t, const SplitPath &path,
                 const SplitPath &portable, bool trim) {
   const std::string src =
       t.make != nullptr ? t.make(t.name) : shape_text(t.name, t.tok);
   const DelimiterSet set(t.tok);
-  std::vector<std::string> a;
-  std::vector<std::string> b;
-  path.split(src, set, trim, "", &a);
-  portable.split(src, set, trim, "", &b);
-  if (!tessera_bench::agree(state, a == b, "the path and the portable one")) {
-    return;
-  }
-  double path_ns = 0;
-  double portable_ns = 0;
-  bool path_first = true;
-  for (auto _ : state) {
-    double p = 0;
-    if (path_first) {
-      p = split_ns(path.split, src, set, trim);
-      portable_ns += split_ns(portable.split, src, set, trim);
-    } else {
-      portable_ns += split_ns(portable.split, src, set, trim);
-      p = split_ns(path.split, src, set, trim);
-    }
-    path_first = !path_first;
-    path_ns += p;
-    state.SetIterationTime(p * 1e-9);
-  }
-  const auto n = static_cast<double>(state.iterations());
-  state.counters["path_ns"] = path_ns / n;
-  state.counters["portable_ns"] = portable_ns / n;
-  state.counters["over_portable"] = portable_ns / path_ns;
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(src.size()));
+  split_in_turns(state, src, set, trim, {path.split, portable.split},
+                 {"path", "portable"});
   state.SetLabel(path.kernel(set));
 }
 
