@@ -498,6 +498,49 @@ std::vector<int> rooms_for(const std::vector<long> &values) {
 
 constexpr long kUnwritten = 0x5A5A5A5A5A5A5A5AL;
 
+// What the one-value loop reads of `bytes`: up to `limit` values, until a
+// value is cut short.
+Outcome read_by_loop(const Codec &codec,
+                     const std::vector<unsigned char> &bytes,
+                     std::size_t limit) {
+  ExactBuffer in(bytes);
+  char *cursor = in.data.get();
+  Outcome out;
+  out.left = static_cast<int>(bytes.size());
+  out.values.assign(limit, kUnwritten);
+  while (out.done < limit &&
+         codec.read(&cursor, &out.left, &out.values[out.done]) == 0) {
+    ++out.done;
+  }
+  out.moved = cursor - in.data.get();
+  return out;
+}
+
+// What bulk calls of `chunk` values each read of `bytes`, up to `limit`
+// values; a call that reads fewer values than it asks for is the last.
+Outcome read_in_calls(const Codec &codec,
+                      const std::vector<unsigned char> &bytes,
+                      std::size_t limit, std::size_t chunk) {
+  ExactBuffer in(bytes);
+  char *cursor = in.data.get();
+  Outcome out;
+  out.left = static_cast<int>(bytes.size());
+  out.values.assign(limit, kUnwritten);
+  while (out.done < limit) {
+    const std::size_t ask = std::min(chunk, limit - out.done);
+    const std::size_t n =
+        codec.read_many(&cursor, &out.left, &out.values[out.done], ask);
+    if (n > ask) {
+      ADD_FAILURE() << "read " << n << " values of " << ask << " asked for";
+      break;
+    }
+    out.done += n;
+    if (n < ask) break;
+  }
+  out.moved = cursor - in.data.get();
+  return out;
+}
+
 TEST_P(VlongBulk, WritesAsTheOneValueLoopDoes) {
   for (const Stream &stream : bulk_streams()) {
     const std::vector<long> &values = stream.values;
@@ -556,39 +599,14 @@ TEST_P(VlongBulk, ReadsAsTheOneValueLoopDoes) {
       for (std::size_t limit :
            {std::size_t{0}, std::size_t{1}, std::size_t{5},
             stream.values.size() / 2, stream.values.size() + 3}) {
-        ExactBuffer want_in(bytes);
-        char *cursor = want_in.data.get();
-        Outcome want;
-        want.left = avail;
-        want.values.assign(limit, kUnwritten);
-        while (want.done < limit &&
-               codec().read(&cursor, &want.left, &want.values[want.done]) ==
-                   0) {
-          ++want.done;
-        }
-        want.moved = cursor - want_in.data.get();
-
+        const Outcome want = read_by_loop(codec(), bytes, limit);
         for (std::size_t chunk :
              {std::size_t{1}, std::size_t{3}, std::size_t{16}, limit}) {
           if (chunk == 0) continue;
           SCOPED_TRACE(::testing::Message()
                        << stream.name << " avail " << avail << " limit "
                        << limit << " chunk " << chunk);
-          ExactBuffer in_buf(bytes);
-          char *in = in_buf.data.get();
-          Outcome got;
-          got.left = avail;
-          got.values.assign(limit, kUnwritten);
-          while (got.done < limit) {
-            const std::size_t ask = std::min(chunk, limit - got.done);
-            const std::size_t n =
-                codec().read_many(&in, &got.left, &got.values[got.done], ask);
-            ASSERT_LE(n, ask);
-            got.done += n;
-            if (n < ask) break;
-          }
-          got.moved = in - in_buf.data.get();
-          EXPECT_EQ(got, want);
+          EXPECT_EQ(read_in_calls(codec(), bytes, limit, chunk), want);
         }
       }
     }
@@ -764,37 +782,14 @@ TEST_P(VlongBulk, ReadsLongStreamsAsTheOneValueLoopDoes) {
       const std::vector<unsigned char> bytes(encoded.begin(),
                                              encoded.begin() + avail);
       const std::size_t limit = stream.values.size() + 1;
-      ExactBuffer want_in(bytes);
-      char *cursor = want_in.data.get();
-      Outcome want;
-      want.left = avail;
-      want.values.assign(limit, kUnwritten);
-      while (want.done < limit &&
-             codec().read(&cursor, &want.left, &want.values[want.done]) == 0) {
-        ++want.done;
-      }
-      want.moved = cursor - want_in.data.get();
+      const Outcome want = read_by_loop(codec(), bytes, limit);
       // Calls below and at 32 values, where the bulk reader may take the
       // shortcut of few values, and longer ones.
       for (std::size_t chunk : {std::size_t{17}, std::size_t{31},
                                 std::size_t{32}, std::size_t{300}, limit}) {
         SCOPED_TRACE(::testing::Message() << stream.name << " avail " << avail
                                           << " chunk " << chunk);
-        ExactBuffer in_buf(bytes);
-        char *in = in_buf.data.get();
-        Outcome got;
-        got.left = avail;
-        got.values.assign(limit, kUnwritten);
-        while (got.done < limit) {
-          const std::size_t ask = std::min(chunk, limit - got.done);
-          const std::size_t n =
-              codec().read_many(&in, &got.left, &got.values[got.done], ask);
-          ASSERT_LE(n, ask);
-          got.done += n;
-          if (n < ask) break;
-        }
-        got.moved = in - in_buf.data.get();
-        EXPECT_EQ(got, want);
+        EXPECT_EQ(read_in_calls(codec(), bytes, limit, chunk), want);
       }
     }
   }
