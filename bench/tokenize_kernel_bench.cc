@@ -67,29 +67,31 @@ struct Variant {
 };
 
 // Splits `src` by splits[0] and splits[1] in turns within one case (turns.h),
-// each call into a fresh vector that is freed untimed, once the two agree.
+// once the two agree, each call into a fresh vector that is freed untimed
+// before the other's call, so that each finds the memory the other freed, as
+// a program's next call would.
 // Counters: <names[0]>_ns and <names[1]>_ns per call, and
 // <names[1]>_over_<names[0]>, the second's time over the first's.
 void split_in_turns(benchmark::State &state, const std::string &src,
                     const DelimiterSet &set, bool trim,
                     const std::array<Split, 2> &splits,
                     const std::vector<std::string> &names) {
-  std::array<std::vector<std::string>, 2> out;
-  for (std::size_t j = 0; j < 2; ++j) splits[j](src, set, trim, "", &out[j]);
-  if (!tessera_bench::agree(state, out[0] == out[1],
+  std::array<std::vector<std::string>, 2> checked;
+  for (std::size_t j = 0; j < 2; ++j) {
+    splits[j](src, set, trim, "", &checked[j]);
+  }
+  if (!tessera_bench::agree(state, checked[0] == checked[1],
                             names[0] + " and " + names[1])) {
     return;
   }
+  std::array<std::vector<std::string>, 2> out;
   tessera_bench::time_in_turns(
-      state, names,
-      [&out] {
-        out = {};
-        return std::size_t{1};
-      },
+      state, names, [] { return std::size_t{1}; },
       [&](std::size_t j) {
         splits[j](src, set, trim, "", &out[j]);
         benchmark::DoNotOptimize(out[j]);
-      });
+      },
+      [&out](std::size_t j) { out[j] = {}; });
 }
 
 // The sets of the generated and the real cases, and which kernel takes each,

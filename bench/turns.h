@@ -35,13 +35,16 @@ inline std::size_t &next_turn() {
 // chooses the iteration's work and returns how many units (calls) it holds;
 // then `run(j)` does that work by implementation j, each timed separately.
 // The iteration's time, for a case registered with UseManualTime, is the sum
-// of all of them. Sets the counters <name>_ns, each implementation's
-// nanoseconds per unit, and <name>_over_<first>, its time over the first
-// one's (above 1, the first is faster); returns the units done in all.
-template <class Prepare, class Run>
-std::size_t time_in_turns(benchmark::State &state,
-                          const std::vector<std::string> &names,
-                          Prepare prepare, Run run) {
+// of all of them. `after(j)`, if given, runs untimed right after run(j):
+// where it frees what run(j) made, the next implementation finds memory as a
+// program that drops each result does. Sets the counters <name>_ns, each
+// implementation's nanoseconds per unit, and <name>_over_<first>, its time
+// over the first one's (above 1, the first is faster); returns the units done
+// in all.
+template <class Prepare, class Run, class After = void (*)(std::size_t)>
+std::size_t time_in_turns(
+    benchmark::State &state, const std::vector<std::string> &names,
+    Prepare prepare, Run run, After after = [](std::size_t /*j*/) {}) {
   using Clock = std::chrono::steady_clock;
   const std::size_t k = names.size();
   std::vector<Clock::duration> spent(k, Clock::duration::zero());
@@ -55,6 +58,7 @@ std::size_t time_in_turns(benchmark::State &state,
       const Clock::time_point start = Clock::now();
       run(which);
       const Clock::duration took = Clock::now() - start;
+      after(which);
       spent[which] += took;
       all += took;
     }
