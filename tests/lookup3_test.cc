@@ -568,6 +568,46 @@ TEST_P(Lookup3Many, KeysAtTheEdgesOfReadableMemory) {
   }
 }
 
+TEST_P(Lookup3Many, CallsOfShortKeysOnlyInHeapBlocksAndAtPageEdges) {
+  // Calls whose keys are all short (0 to 24 bytes, a few blocks at most), as
+  // a kernel may take such calls down a path of their own: every tail length
+  // at every alignment, each key in a heap block of its own size, then at
+  // the start and at the end of a readable page between inaccessible ones.
+  std::vector<PlacedKey> placed;
+  for (size_t length = 0; length <= 24; ++length) {
+    const std::vector<unsigned char> bytes = random_bytes(length, 7 * length);
+    for (size_t offset = 0; offset < 8; ++offset) {
+      placed.emplace_back(bytes.data(), length, offset);
+    }
+  }
+  std::shuffle(placed.begin(), placed.end(), std::mt19937(24));
+  std::vector<const void *> keys;
+  std::vector<size_t> lengths;
+  for (const PlacedKey &key : placed) {
+    keys.push_back(key.data());
+    lengths.push_back(key.size());
+  }
+  GuardedPage page(PROT_NONE, 0);
+  ASSERT_TRUE(page.ok()) << std::strerror(errno);
+  const std::vector<unsigned char> bytes = random_bytes(page.size(), 29);
+  std::memcpy(page.begin(), bytes.data(), page.size());
+  std::vector<const void *> edge_keys;
+  std::vector<size_t> edge_lengths;
+  for (int round = 0; round < 3; ++round) {
+    for (size_t length = 0; length <= 24; ++length) {
+      edge_keys.push_back(page.end() - length);
+      edge_lengths.push_back(length);
+      edge_keys.push_back(page.begin());
+      edge_lengths.push_back(length);
+    }
+  }
+  for (uint32_t seed : kSeeds) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    expect_each_key(keys, lengths, 0, keys.size(), seed);
+    expect_each_key(edge_keys, edge_lengths, 0, edge_keys.size(), seed);
+  }
+}
+
 TEST_P(Lookup3Many, NoKeysReadNothingAndWriteNothing) {
   GuardedPage page(PROT_NONE, 0);
   ASSERT_TRUE(page.ok()) << std::strerror(errno);
