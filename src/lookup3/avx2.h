@@ -64,8 +64,28 @@ constexpr size_t kShortBelow = 96;
 // hashed by the scalar loop alone.
 constexpr size_t kMaxRounds = size_t{1} << 30;
 
+// r is a constant wherever this is inlined: a rotation by whole bytes is one
+// byte shuffle instead of two shifts and an OR.
 TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE __m256i rotl(__m256i x,
                                                                int r) {
+  if (r == 8) {
+    return _mm256_shuffle_epi8(
+        x,
+        _mm256_setr_epi8(3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14,
+                         3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14));
+  }
+  if (r == 16) {
+    return _mm256_shuffle_epi8(
+        x,
+        _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13,
+                         2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+  }
+  if (r == 24) {
+    return _mm256_shuffle_epi8(
+        x,
+        _mm256_setr_epi8(1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12,
+                         1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12));
+  }
   return _mm256_or_si256(_mm256_slli_epi32(x, r), _mm256_srli_epi32(x, 32 - r));
 }
 
