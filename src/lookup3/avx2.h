@@ -278,25 +278,20 @@ struct FarKeys {
   __m256i low;   // lanes 0-3
   __m256i high;  // lanes 4-7
 
-  TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE FarKeys
+  [[nodiscard]] TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE FarKeys
   plus(__m256i offset) const {
     return {_mm256_add_epi64(
                 low, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(offset))),
             _mm256_add_epi64(high, _mm256_cvtepi32_epi64(
                                        _mm256_extracti128_si256(offset, 1)))};
   }
-  TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE __m256i
+  [[nodiscard]] TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE __m256i
   gather(__m256i mask) const {
     return _mm256_set_m128i(
         _mm256_mask_i64gather_epi32(_mm_setzero_si128(), nullptr, high,
                                     _mm256_extracti128_si256(mask, 1), 1),
         _mm256_mask_i64gather_epi32(_mm_setzero_si128(), nullptr, low,
                                     _mm256_castsi256_si128(mask), 1));
-  }
-  TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE void store(
-      std::array<const unsigned char *, kLanes> &at) const {
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(at.data()), low);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(at.data() + 4), high);
   }
 };
 
@@ -307,21 +302,15 @@ struct NearKeys {
   const unsigned char *base;
   __m256i offset;
 
-  TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE NearKeys
+  [[nodiscard]] TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE NearKeys
   plus(__m256i more) const {
     return {base, _mm256_add_epi32(offset, more)};
   }
-  TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE __m256i
+  [[nodiscard]] TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE __m256i
   gather(__m256i mask) const {
     return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(),
                                        reinterpret_cast<const int *>(base),
                                        offset, mask, 1);
-  }
-  TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE void store(
-      std::array<const unsigned char *, kLanes> &at) const {
-    alignas(32) std::array<int32_t, kLanes> off;
-    _mm256_store_si256(reinterpret_cast<__m256i *>(off.data()), offset);
-    for (size_t k = 0; k < kLanes; ++k) at[k] = base + off[k];
   }
 };
 
@@ -339,19 +328,18 @@ low_halves(__m256i low, __m256i high) {
 // lanes' block count (below) and their 32-bit offsets.
 constexpr size_t kShortLongest = size_t{1} << 15;
 
-// Hashes the eight keys at `p`, of `lengths` (each below kShortLongest
-// bytes), into hashes[0..8), all in the lanes: every word of a block or a
-// tail is fetched by a gather whose lane mask leaves out the lanes whose key
-// does not hold that word, so that nothing outside a key is read. A tail of
-// 4 to 12 bytes is the words at its start and start + 4 and the 4 bytes
-// ending at its end, shifted and masked into place as read_tail does; the
-// bytes of a 1- to 3-byte tail are read in scalar registers, for the few
-// lanes that have one.
+// Hashes the eight keys keys[0..8), at `p` and of `lengths` (each below
+// kShortLongest bytes), into hashes[0..8), all in the lanes: every word of
+// a block or a tail is fetched by a gather whose lane mask leaves out the
+// lanes whose key does not hold that word, so that nothing outside a key is
+// read. A tail of n = 1 to 12 bytes is the words at its start and start + 4
+// and the 4 bytes ending at the key's end, shifted and masked into place;
+// only the bytes of a 1- to 3-byte key are read in scalar registers, for the
+// few lanes that have one.
 template <typename Keys>
-TESSERA_LOOKUP3_AVX2_TARGET inline void hash_short_lanes(const Keys &p,
-                                                         const size_t *lengths,
-                                                         uint32_t initval,
-                                                         uint32_t *hashes) {
+TESSERA_LOOKUP3_AVX2_TARGET inline void hash_short_lanes(
+    const Keys &p, const void *const *keys, const size_t *lengths,
+    uint32_t initval, uint32_t *hashes) {
   const __m256i length = low_halves(
       _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lengths)),
       _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lengths + 4)));
@@ -418,15 +406,14 @@ TESSERA_LOOKUP3_AVX2_TARGET inline void hash_short_lanes(const Keys &p,
   const int few = _mm256_movemask_ps(_mm256_castsi256_ps(
       _mm256_cmpeq_epi32(_mm256_or_si256(whole, empty), zero)));
   if (few != 0) {
-    std::array<const unsigned char *, kLanes> at;
     alignas(32) std::array<uint32_t, kLanes> bytes = {};
-    p.store(at);
     for (auto m = static_cast<unsigned>(few); m != 0; m &= m - 1) {
       const auto k = static_cast<size_t>(__builtin_ctz(m));
       uint32_t ta = 0;
       uint32_t tb = 0;
       uint32_t tc = 0;
-      LittleEndian::add_short_key(at[k], lengths[k], ta, tb, tc);
+      LittleEndian::add_short_key(static_cast<const unsigned char *>(keys[k]),
+                                  lengths[k], ta, tb, tc);
       bytes[k] = ta;
     }
     tail_a = _mm256_or_si256(
@@ -471,9 +458,9 @@ TESSERA_LOOKUP3_AVX2_TARGET inline void hash_short_group(
   const __m256i room = _mm256_cmpgt_epi32(
       offset, _mm256_set1_epi32(static_cast<int>(INT32_MAX - kShortLongest)));
   if (_mm256_movemask_epi8(fits) == -1 && _mm256_testz_si256(room, room)) {
-    hash_short_lanes(NearKeys{base, offset}, lengths, initval, hashes);
+    hash_short_lanes(NearKeys{base, offset}, keys, lengths, initval, hashes);
   } else {
-    hash_short_lanes(far, lengths, initval, hashes);
+    hash_short_lanes(far, keys, lengths, initval, hashes);
   }
 }
 
