@@ -188,11 +188,9 @@ constexpr int kStepRoom = static_cast<int>(kStep + kAfter) * kMaxSize;
 
 // Writes values[0..4) at p, which 16 bytes past the place of the fourth
 // value's encoding may be written at; returns the place past the fourth.
-TESSERA_VLONG_AVX2_WRITER_TARGET TESSERA_ALWAYS_INLINE char *write4(
-    char *p, const long *values) {
+TESSERA_VLONG_AVX2_WRITER_TARGET TESSERA_ALWAYS_INLINE char *write4(char *p,
+                                                                    __m256i v) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i v =
-      _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values));
   const __m256i sign = _mm256_cmpgt_epi64(zero, v);
   const __m256i payload = _mm256_xor_si256(v, sign);
   // -112..127: v + 112 below 240 as an unsigned number, asked as a signed
@@ -200,34 +198,35 @@ TESSERA_VLONG_AVX2_WRITER_TARGET TESSERA_ALWAYS_INLINE char *write4(
   const __m256i one = _mm256_cmpgt_epi64(
       _mm256_set1_epi64x(INT64_MIN + 240),
       _mm256_add_epi64(v, _mm256_set1_epi64x(INT64_MIN + 112)));
-  // The nonzero bytes, then every byte below one of them as well.
-  __m256i marks =
-      _mm256_xor_si256(_mm256_cmpeq_epi8(payload, zero), _mm256_set1_epi8(-1));
-  marks = _mm256_or_si256(marks, _mm256_srli_epi64(marks, 8));
-  marks = _mm256_or_si256(marks, _mm256_srli_epi64(marks, 16));
-  marks = _mm256_or_si256(marks, _mm256_srli_epi64(marks, 32));
-  marks = _mm256_andnot_si256(one, marks);
-  // Value k's payload size is the number of bits of byte k of `sizes`.
-  const auto sizes = static_cast<std::uint32_t>(_mm256_movemask_epi8(marks));
-  // 8 * N in each lane: the sum of its marked bytes, each taken as 8.
-  const __m256i bits =
-      _mm256_sad_epu8(_mm256_and_si256(marks, _mm256_set1_epi8(8)), zero);
+  // The bytes above the payload's most significant nonzero one, found as
+  // those that are zero once each byte has taken in the ones above it; all
+  // eight for a one-byte value, whose payload is not stored.
+  __m256i above = _mm256_or_si256(payload, _mm256_srli_epi64(payload, 8));
+  above = _mm256_or_si256(above, _mm256_srli_epi64(above, 16));
+  above = _mm256_or_si256(above, _mm256_srli_epi64(above, 32));
+  above = _mm256_or_si256(_mm256_cmpeq_epi8(above, zero), one);
+  // Byte k of `unused` holds a bit for each byte of value k's lane that its
+  // encoding leaves out: 8 - N, N being its payload size (0 for one byte).
+  const auto unused = static_cast<std::uint32_t>(_mm256_movemask_epi8(above));
+  // 64 - 8 * N in each lane: the sum of those bytes, each taken as 8.
+  const __m256i shift =
+      _mm256_sad_epu8(_mm256_and_si256(above, _mm256_set1_epi8(8)), zero);
   // The payload most significant byte first, shifted down past the bytes
   // above its size; a one-byte value's shift of 64 leaves 0.
   const __m256i reverse =
       _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7,
                        6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
   const __m256i big_endian =
-      _mm256_srlv_epi64(_mm256_shuffle_epi8(payload, reverse),
-                        _mm256_sub_epi64(_mm256_set1_epi64x(64), bits));
-  // kPositiveBase - N, or kNegativeBase - N for a negative value; the value
-  // itself for one byte. Only the low byte is stored.
+      _mm256_srlv_epi64(_mm256_shuffle_epi8(payload, reverse), shift);
+  // kPositiveBase - N, or kNegativeBase - N for a negative value, as
+  // kPositiveBase - 8 (or kNegativeBase - 8) + (8 - N); the value itself for
+  // one byte. Only the low byte is stored.
   const __m256i base = _mm256_add_epi64(
-      _mm256_set1_epi64x(kPositiveBase),
+      _mm256_set1_epi64x(kPositiveBase - 8),
       _mm256_and_si256(sign,
                        _mm256_set1_epi64x(kNegativeBase - kPositiveBase)));
   const __m256i header = _mm256_blendv_epi8(
-      _mm256_sub_epi64(base, _mm256_srli_epi64(bits, 3)), v, one);
+      _mm256_add_epi64(base, _mm256_srli_epi64(shift, 3)), v, one);
   // The first byte of each half.
   const __m256i first =
       _mm256_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0,
@@ -238,11 +237,12 @@ TESSERA_VLONG_AVX2_WRITER_TARGET TESSERA_ALWAYS_INLINE char *write4(
   const __m256i odd = _mm256_blendv_epi8(_mm256_bsrli_epi128(big_endian, 7),
                                          _mm256_bsrli_epi128(header, 8), first);
   // The places of values 1, 2 and 3, and past 3: each value before it
-  // takes a byte and its marked ones.
-  const std::uint64_t at1 = 1 + __builtin_popcountll(sizes & 0xFF);
-  const std::uint64_t at2 = 2 + __builtin_popcountll(sizes & 0xFFFF);
-  const std::uint64_t at3 = 3 + __builtin_popcountll(sizes & 0xFFFFFF);
-  const std::uint64_t past = 4 + __builtin_popcountll(sizes);
+  // takes a byte and its payload's.
+  const std::uint64_t used = ~unused;
+  const std::uint64_t at1 = 1 + _mm_popcnt_u64(_bzhi_u64(used, 8));
+  const std::uint64_t at2 = 2 + _mm_popcnt_u64(_bzhi_u64(used, 16));
+  const std::uint64_t at3 = 3 + _mm_popcnt_u64(_bzhi_u64(used, 24));
+  const std::uint64_t past = 4 + _mm_popcnt_u64(_bzhi_u64(used, 32));
   _mm_storeu_si128(reinterpret_cast<__m128i *>(p),
                    _mm256_castsi256_si128(even));
   _mm_storeu_si128(reinterpret_cast<__m128i *>(p + at1),
@@ -268,18 +268,31 @@ write_many_avx2(char **dest, int *left, const long *values,
   if (count < kStep + kAfter || *left < kStepRoom) {
     return write_many_fast(dest, left, values, count);
   }
-  char *p = *dest;
-  int room = *left;
-  std::size_t n = 0;
+  char *const begin = *dest;
+  // The last places and counts a step starts at.
+  char *const last = begin + (*left - kStepRoom);
+  const long *const end = values + (count - (kStep + kAfter));
+  const long *in = values;
+  char *p = begin;
+  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
+  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 4));
   do {
-    char *const start = p;
-    p = writes::write4(p, values + n);
-    p = writes::write4(p, values + n + 4);
-    room -= static_cast<int>(p - start);
-    n += kStep;
-  } while (count - n >= kStep + kAfter && room >= kStepRoom);
+    // The next step's values, loaded before this step's stores: a load
+    // behind them could be taken to wait on them when the values and the
+    // output sit at the same place in their pages.
+    in += kStep;
+    const __m256i next_low =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
+    const __m256i next_high =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 4));
+    p = writes::write4(p, low);
+    p = writes::write4(p, high);
+    low = next_low;
+    high = next_high;
+  } while (in <= end && p <= last);
+  const auto n = static_cast<std::size_t>(in - values);
   *dest = p;
-  *left = room;
+  *left -= static_cast<int>(p - begin);
   return n + write_many_fast(dest, left, values + n, count - n);
 }
 

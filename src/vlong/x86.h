@@ -166,9 +166,12 @@ TESSERA_VLONG_FAST_TARGET inline int read_fast(char **src, int *left,
 // compiler finds the byte count with LZCNT and shifts with SHRX, and keeps
 // the cursor and the count in registers from one value to the next, which
 // the one-value functions above cannot (they take them from memory).
-TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline std::size_t
-write_many_fast(char **dest, int *left, const long *values,
-                std::size_t count) noexcept {
+// Out of line, as the AVX2 kernel's writer (avx2.h) jumps to it for short
+// calls and for its last values.
+TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER
+    __attribute__((noinline)) inline std::size_t
+    write_many_fast(char **dest, int *left, const long *values,
+                    std::size_t count) noexcept {
   return write_run(dest, left, values, count);
 }
 
