@@ -191,6 +191,10 @@ constexpr int kStepRoom = static_cast<int>(kStep + kAfter) * kMaxSize;
 TESSERA_VLONG_AVX2_WRITER_TARGET TESSERA_ALWAYS_INLINE char *write4(char *p,
                                                                     __m256i v) {
   const __m256i zero = _mm256_setzero_si256();
+  // The first byte of each half.
+  const __m256i first =
+      _mm256_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0,
+                       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   const __m256i sign = _mm256_cmpgt_epi64(zero, v);
   const __m256i payload = _mm256_xor_si256(v, sign);
   // -112..127: v + 112 below 240 as an unsigned number, asked as a signed
@@ -211,13 +215,9 @@ TESSERA_VLONG_AVX2_WRITER_TARGET TESSERA_ALWAYS_INLINE char *write4(char *p,
   // 64 - 8 * N in each lane: the sum of those bytes, each taken as 8.
   const __m256i shift =
       _mm256_sad_epu8(_mm256_and_si256(above, _mm256_set1_epi8(8)), zero);
-  // The payload most significant byte first, shifted down past the bytes
-  // above its size; a one-byte value's shift of 64 leaves 0.
-  const __m256i reverse =
-      _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7,
-                       6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
-  const __m256i big_endian =
-      _mm256_srlv_epi64(_mm256_shuffle_epi8(payload, reverse), shift);
+  // The payload's bytes at the top of its lane, the most significant last;
+  // a one-byte value's shift of 64 leaves 0.
+  const __m256i top = _mm256_sllv_epi64(payload, shift);
   // kPositiveBase - N, or kNegativeBase - N for a negative value, as
   // kPositiveBase - 8 (or kNegativeBase - 8) + (8 - N); the value itself for
   // one byte. Only the low byte is stored.
@@ -227,15 +227,24 @@ TESSERA_VLONG_AVX2_WRITER_TARGET TESSERA_ALWAYS_INLINE char *write4(char *p,
                        _mm256_set1_epi64x(kNegativeBase - kPositiveBase)));
   const __m256i header = _mm256_blendv_epi8(
       _mm256_add_epi64(base, _mm256_srli_epi64(shift, 3)), v, one);
-  // The first byte of each half.
-  const __m256i first =
-      _mm256_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0,
-                       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  // Values 0 and 2 at the start of the halves, then 1 and 3.
-  const __m256i even =
-      _mm256_blendv_epi8(_mm256_bslli_epi128(big_endian, 1), header, first);
-  const __m256i odd = _mm256_blendv_epi8(_mm256_bsrli_epi128(big_endian, 7),
-                                         _mm256_bsrli_epi128(header, 8), first);
+  // Values 0 and 2 at the start of the halves, then 1 and 3: a free byte
+  // for the header, and the payload most significant byte first. Value 0's
+  // last seven bytes are followed by value 1's first seven, which the store
+  // of value 1 writes over.
+  constexpr char kFree = static_cast<char>(0x80);  // a shuffle's zero
+  const __m256i even = _mm256_blendv_epi8(
+      _mm256_shuffle_epi8(
+          top, _mm256_setr_epi8(kFree, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12,
+                                11, 10, 9, kFree, 7, 6, 5, 4, 3, 2, 1, 0, 15,
+                                14, 13, 12, 11, 10, 9)),
+      header, first);
+  const __m256i odd = _mm256_blendv_epi8(
+      _mm256_shuffle_epi8(
+          top, _mm256_setr_epi8(kFree, 15, 14, 13, 12, 11, 10, 9, 8, kFree,
+                                kFree, kFree, kFree, kFree, kFree, kFree, kFree,
+                                15, 14, 13, 12, 11, 10, 9, 8, kFree, kFree,
+                                kFree, kFree, kFree, kFree, kFree)),
+      _mm256_bsrli_epi128(header, 8), first);
   // The places of values 1, 2 and 3, and past 3: each value before it
   // takes a byte and its payload's.
   const std::uint64_t used = ~unused;
