@@ -267,16 +267,15 @@ TESSERA_VLONG_AVX2_WRITER_TARGET TESSERA_ALWAYS_INLINE char *write4(char *p,
 
 // Steps of eight values while they and the fifteen after them fit the count
 // and the room whatever their sizes, then the fast kernel's writer for the
-// rest; short calls go to it at once.
-TESSERA_VLONG_AVX2_WRITER_TARGET TESSERA_VLONG_WRITER inline std::size_t
-write_many_avx2(char **dest, int *left, const long *values,
-                std::size_t count) noexcept {
+// rest. Out of line, so that a short call does not pay for the registers
+// and the stack frame that the steps take.
+TESSERA_VLONG_AVX2_WRITER_TARGET TESSERA_VLONG_WRITER
+    __attribute__((noinline)) inline std::size_t
+    write_steps_avx2(char **dest, int *left, const long *values,
+                     std::size_t count) {
   using writes::kAfter;
   using writes::kStep;
   using writes::kStepRoom;
-  if (count < kStep + kAfter || *left < kStepRoom) {
-    return write_many_fast(dest, left, values, count);
-  }
   char *const begin = *dest;
   // The last places and counts a step starts at.
   char *const last = begin + (*left - kStepRoom);
@@ -303,6 +302,17 @@ write_many_avx2(char **dest, int *left, const long *values,
   *dest = p;
   *left -= static_cast<int>(p - begin);
   return n + write_many_fast(dest, left, values + n, count - n);
+}
+
+// Short calls take the fast kernel's writer, compiled in here rather than
+// jumped to, so that they pay one compare more than there and no jumps.
+TESSERA_VLONG_AVX2_WRITER_TARGET TESSERA_VLONG_WRITER inline std::size_t
+write_many_avx2(char **dest, int *left, const long *values,
+                std::size_t count) noexcept {
+  if (count >= writes::kStep + writes::kAfter && *left >= writes::kStepRoom) {
+    return write_steps_avx2(dest, left, values, count);
+  }
+  return write_run(dest, left, values, count);
 }
 
 struct Avx2 {
