@@ -269,10 +269,9 @@ TESSERA_VLONG_AVX2_WRITER_TARGET TESSERA_ALWAYS_INLINE char *write4(char *p,
 // and the room whatever their sizes, then the fast kernel's writer for the
 // rest. Out of line, so that a short call does not pay for the registers
 // and the stack frame that the steps take.
-TESSERA_VLONG_AVX2_WRITER_TARGET TESSERA_VLONG_WRITER
-    __attribute__((noinline)) inline std::size_t
-    write_steps_avx2(char **dest, int *left, const long *values,
-                     std::size_t count) {
+TESSERA_VLONG_AVX2_WRITER_TARGET __attribute__((noinline)) inline std::size_t
+write_steps_avx2(char **dest, int *left, const long *values,
+                 std::size_t count) {
   using writes::kAfter;
   using writes::kStep;
   using writes::kStepRoom;
@@ -304,15 +303,16 @@ TESSERA_VLONG_AVX2_WRITER_TARGET TESSERA_VLONG_WRITER
   return n + write_many_fast(dest, left, values + n, count - n);
 }
 
-// Short calls take the fast kernel's writer, compiled in here rather than
-// jumped to, so that they pay one compare more than there and no jumps.
-TESSERA_VLONG_AVX2_WRITER_TARGET TESSERA_VLONG_WRITER inline std::size_t
-write_many_avx2(char **dest, int *left, const long *values,
-                std::size_t count) noexcept {
-  if (count >= writes::kStep + writes::kAfter && *left >= writes::kStepRoom) {
-    return write_steps_avx2(dest, left, values, count);
+// Short calls go on to the fast kernel's writer: a compare and a jump, laid
+// out so that the jump is the only one taken.
+TESSERA_VLONG_AVX2_WRITER_TARGET inline std::size_t write_many_avx2(
+    char **dest, int *left, const long *values, std::size_t count) noexcept {
+  if (__builtin_expect(count < writes::kStep + writes::kAfter, 1)) {
+    return write_many_fast(dest, left, values, count);
   }
-  return write_run(dest, left, values, count);
+  if (*left < writes::kStepRoom)
+    return write_many_fast(dest, left, values, count);
+  return write_steps_avx2(dest, left, values, count);
 }
 
 struct Avx2 {
