@@ -452,11 +452,28 @@ std::vector<Stream> bulk_streams() {
   for (int k = 0; k < 150; ++k) {
     sizes.push_back(static_cast<long>(rng() >> (64 - 8 - rng() % 30)));
   }
+  // Both sides of every size boundary, of either sign, in shuffled orders,
+  // so that each meets every place in a block of values.
+  std::vector<long> edges = {0,    -1,   127,      128,     -112,
+                             -113, -128, LONG_MAX, LONG_MIN};
+  for (int bytes = 1; bytes < 8; ++bytes) {
+    const long top = (1L << (8 * bytes)) - 1;
+    for (long v : {top, top + 1}) {
+      edges.push_back(v);
+      edges.push_back(~v);
+    }
+  }
+  std::vector<long> boundaries;
+  for (int round = 0; round < 4; ++round) {
+    std::shuffle(edges.begin(), edges.end(), rng);
+    boundaries.insert(boundaries.end(), edges.begin(), edges.end());
+  }
   return {{"mixed", mixed_values(200)},
           {"one_byte", small},
           {"nine_bytes", wide},
           {"alternating_1_and_9", alternating},
-          {"sizes", sizes}};
+          {"sizes", sizes},
+          {"size_boundaries", boundaries}};
 }
 
 std::string encode_all(const std::vector<long> &values) {
@@ -765,6 +782,50 @@ std::vector<Stream> long_streams() {
   streams.push_back({"random_sizes", random_sizes});
   streams.push_back({"one_byte_runs", runs});
   return streams;
+}
+
+// One call for the first `count` values of each long stream, for every count
+// up to a few blocks of a writer that takes values in blocks (so that every
+// number of values is left after its last block) and for the whole stream,
+// in rooms around the encodings' end and with room to spare: a writer that
+// leaves bytes of its own past the last value, or stops elsewhere than the
+// loop, differs from it.
+TEST_P(VlongBulk, WritesLongStreamsAsTheOneValueLoopDoes) {
+  for (const Stream &stream : long_streams()) {
+    std::vector<std::size_t> counts;
+    for (std::size_t c = 0; c <= 64; ++c) counts.push_back(c);
+    counts.push_back(stream.values.size());
+    for (std::size_t count : counts) {
+      const std::vector<long> values(stream.values.begin(),
+                                     stream.values.begin() + count);
+      const int total = static_cast<int>(encode_all(values).size());
+      for (int room : {total - 1, total, total + 1, total + 40,
+                       9 * static_cast<int>(count) + 16}) {
+        if (room < 0) continue;
+        SCOPED_TRACE(::testing::Message()
+                     << stream.name << " count " << count << " room " << room);
+        ExactBuffer want_buf(static_cast<std::size_t>(room));
+        char *cursor = want_buf.data.get();
+        Outcome want;
+        want.left = room;
+        while (want.done < count &&
+               codec().write(&cursor, &want.left, values[want.done]) == 0) {
+          ++want.done;
+        }
+        want.moved = cursor - want_buf.data.get();
+        want.bytes = want_buf.bytes();
+
+        ExactBuffer buf(static_cast<std::size_t>(room));
+        char *out = buf.data.get();
+        Outcome got;
+        got.left = room;
+        got.done = codec().write_many(&out, &got.left, values.data(), count);
+        got.moved = out - buf.data.get();
+        got.bytes = buf.bytes();
+        ASSERT_EQ(got, want);
+      }
+    }
+  }
 }
 
 TEST_P(VlongBulk, ReadsLongStreamsAsTheOneValueLoopDoes) {

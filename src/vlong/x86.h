@@ -24,6 +24,11 @@ namespace tessera::vlong {
 #define TESSERA_VLONG_FAST_TARGET \
   __attribute__((target("lzcnt,bmi,bmi2,movbe")))
 
+// The one-value functions start on a cache line: a call is some twenty
+// instructions, and where the library's other code placed them, 16 bytes
+// further took up to a tenth longer with the same instructions.
+#define TESSERA_VLONG_ONE_VALUE __attribute__((aligned(64)))
+
 // write_kernel's algorithm in the instructions of this set: written out
 // because the compiler's version of it keeps more values than there are
 // free registers and saves some on the stack, a store and a load each on
@@ -39,8 +44,9 @@ namespace tessera::vlong {
 // it, which on file sizes cost more than its mispredictions. A jump over
 // both four-byte stores for encodings of three bytes at most won as much on
 // file sizes, but mispredicted on one value in five of the mix.
-TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
-    char **dest, int *left, long i) noexcept {
+TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER
+    TESSERA_VLONG_ONE_VALUE inline int
+    write_fast(char **dest, int *left, long i) noexcept {
   alignas(16) std::array<char, 16> scratch;
   long header = i;
   long payload;
@@ -117,8 +123,8 @@ TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline int write_fast(
 // to lose, and on a random mix of sizes it lost by half. The payload is
 // shifted and complemented whatever the header; for a one-byte value that
 // result is not used.
-TESSERA_VLONG_FAST_TARGET inline int read_fast(char **src, int *left,
-                                               long *i) noexcept {
+TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_ONE_VALUE inline int read_fast(
+    char **src, int *left, long *i) noexcept {
   char *const p = *src;
   const int count = *left;
   if (__builtin_expect(count < kMaxSize, 0)) return read_near_end(src, left, i);
@@ -166,9 +172,12 @@ TESSERA_VLONG_FAST_TARGET inline int read_fast(char **src, int *left,
 // compiler finds the byte count with LZCNT and shifts with SHRX, and keeps
 // the cursor and the count in registers from one value to the next, which
 // the one-value functions above cannot (they take them from memory).
-TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER inline std::size_t
-write_many_fast(char **dest, int *left, const long *values,
-                std::size_t count) noexcept {
+// Out of line, as the AVX2 kernel's writer (avx2.h) jumps to it for short
+// calls and for its last values.
+TESSERA_VLONG_FAST_TARGET TESSERA_VLONG_WRITER
+    __attribute__((noinline)) inline std::size_t
+    write_many_fast(char **dest, int *left, const long *values,
+                    std::size_t count) noexcept {
   return write_run(dest, left, values, count);
 }
 
