@@ -404,43 +404,95 @@ __attribute__((noinline)) inline void split_short_text(
   strings.commit();
 }
 
-// The delimiters of p[0..n-1], 1 <= n < 16, where nothing past them may be
-// read (a view has no string's storage behind it): the bytes gathered into
-// one register as set_lanes gathers a set's, by two loads of 8 or of 4
-// bytes that overlap, or three single bytes, and the marks moved back to
-// the bytes they stand for. Copied into a block of zeros instead, the text
-// was read back by a load that waited on the copy's stores, which took a
-// word most of its time.
-TESSERA_ALWAYS_INLINE std::uint64_t tiny_view_mask(const char *p, std::size_t n,
-                                                   const char *set,
-                                                   std::size_t set_size) {
-  const __m128i block = set_lanes(p, n);
-  __m128i hits = _mm_setzero_si128();
-  auto mark = [&](__m128i delimiter) __attribute__((always_inline)) {
-    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, delimiter));
+// Marks in `hits` the bytes of the kBlocks blocks of 16 in `blocks` that
+// equal a byte of the set of `set_size` bytes at `set`: one loop over the
+// set, the same few instructions a byte whatever the set's size, rather
+// than code written out for each size, which took split_views' short texts
+// 32 KB. A set's repeated bytes are compared again, which changes nothing.
+template <int kBlocks>
+TESSERA_ALWAYS_INLINE void mark_set_bytes(const __m128i (&blocks)[kBlocks],
+                                          __m128i (&hits)[kBlocks],
+                                          const char *set,
+                                          std::size_t set_size) {
+  for (int k = 0; k < kBlocks; ++k) hits[k] = _mm_setzero_si128();
+  for (std::size_t i = 0; i < set_size; ++i) {
+    const __m128i delimiter = _mm_set1_epi8(set[i]);
+#pragma GCC unroll 8
+    for (int k = 0; k < kBlocks; ++k) {
+      hits[k] = _mm_or_si128(hits[k], _mm_cmpeq_epi8(blocks[k], delimiter));
+    }
+  }
+}
+
+TESSERA_ALWAYS_INLINE std::uint64_t hit_bits(__m128i hits) {
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
+// The delimiters of p[0..n-1], 1 <= n < kShortText, at a set of 1 to
+// kShortSet bytes, as in ShortMask (`low`, `high`), reading nothing past
+// the text: a view has no string's storage behind it. Under 16 bytes, the
+// bytes are gathered into one register as set_lanes gathers a set's, and
+// the marks moved back to the bytes they stand for (copied into a block of
+// zeros instead, the text was read back by a load that waited on the
+// copy's stores); up to 64, four loads that end within the text; beyond,
+// the first 64 bytes and the last 64.
+inline std::pair<std::uint64_t, std::uint64_t> short_view_mask(
+    const char *p, std::size_t n, const char *set, std::size_t set_size) {
+  const auto load = [p](std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
   };
-  for_each_set_byte(set, set_size, mark);
-  const auto m = static_cast<std::uint64_t>(_mm_movemask_epi8(hits));
-  if (n >= 8) return (m & 0xFFU) | (m >> 8U) << (n - 8);
-  if (n >= 4) return (m & 0xFU) | ((m >> 4U) & 0xFU) << (n - 4);
-  return (m & 1U) | ((m >> 1U) & 1U) << (n / 2) | ((m >> 2U) & 1U) << (n - 1);
+  if (n < 16) {
+    const __m128i blocks[1] = {set_lanes(p, n)};
+    __m128i hits[1];
+    mark_set_bytes(blocks, hits, set, set_size);
+    const std::uint64_t m = hit_bits(hits[0]);
+    if (n >= 8) return {(m & 0xFFU) | (m >> 8U) << (n - 8), 0};
+    if (n >= 4) return {(m & 0xFU) | ((m >> 4U) & 0xFU) << (n - 4), 0};
+    return {
+        (m & 1U) | ((m >> 1U) & 1U) << (n / 2) | ((m >> 2U) & 1U) << (n - 1),
+        0};
+  }
+  if (n < 64) {
+    const std::size_t last = n - 16;
+    const std::size_t at1 = std::min<std::size_t>(last, 16);
+    const std::size_t at2 = std::min<std::size_t>(last, 32);
+    const __m128i blocks[4] = {load(0), load(at1), load(at2), load(last)};
+    __m128i hits[4];
+    mark_set_bytes(blocks, hits, set, set_size);
+    return {hit_bits(hits[0]) | hit_bits(hits[1]) << at1 |
+                hit_bits(hits[2]) << at2 | hit_bits(hits[3]) << last,
+            0};
+  }
+  const std::size_t tail = n - 64;
+  const __m128i blocks[8] = {load(0),         load(16),       load(32),
+                             load(48),        load(tail),     load(tail + 16),
+                             load(tail + 32), load(tail + 48)};
+  __m128i hits[8];
+  mark_set_bytes(blocks, hits, set, set_size);
+  const std::uint64_t low = hit_bits(hits[0]) | hit_bits(hits[1]) << 16U |
+                            hit_bits(hits[2]) << 32U | hit_bits(hits[3]) << 48U;
+  const std::uint64_t last = hit_bits(hits[4]) | hit_bits(hits[5]) << 16U |
+                             hit_bits(hits[6]) << 32U |
+                             hit_bits(hits[7]) << 48U;
+  // Bit j of `last` is byte n - 64 + j, in `high` when j >= 128 - n.
+  return {low, (last >> 1U) >> (127 - n)};
 }
 
 // The fields of a short text (as for split_short_text) as views into the
-// empty `fields`, counted from the marks and written once.
-inline void split_short_views(std::string_view text, std::string_view tok,
-                              bool trim, std::string_view null_subst,
-                              std::vector<std::string_view> &fields) {
+// empty `fields`, counted from the marks and written once. A text without a
+// delimiter, the commonest call (a word), is one field appended.
+TESSERA_ALWAYS_INLINE void split_short_views(
+    std::string_view text, std::string_view tok, bool trim,
+    std::string_view null_subst, std::vector<std::string_view> &fields) {
   const char *const p = text.data();
   const std::size_t n = text.size();
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-  if (n < 16) {
-    low = tiny_view_mask(p, n, tok.data(), tok.size());
-  } else {
-    const ShortMask mask = short_text_mask(p, n, tok.data(), tok.size(), false);
-    low = mask.low;
-    high = mask.high;
+  const auto [low, high] = short_view_mask(p, n, tok.data(), tok.size());
+  if ((low | high) == 0) {
+    // From the registers that hold the text: a copy of the view itself was
+    // read back from the stack with one load of both its halves, which
+    // waited on their two stores.
+    fields.emplace_back(p, n);
+    return;
   }
   // The fields EmptyFields::kept_fields counts, written out as in
   // split_short_text.
