@@ -508,9 +508,10 @@ TESSERA_ALWAYS_INLINE void split_views_with(
     }
     // Fewer whole blocks than a chunk: the text ends in this one.
     const bool last = blocks < kViewChunkBlocks;
-    if (last && p != end) masks[blocks++] = tail_mask64(kernel, text, p, end);
+    const bool tail = last && p != end;
+    if (tail) masks[blocks++] = tail_mask64(kernel, text, p, end);
     append_views(std::integral_constant<bool, kMoves32>(), chunks, chunk,
-                 masks.data(), blocks);
+                 masks.data(), blocks, tail);
     if (last) break;
   }
   finish_views(chunks, end);

@@ -507,7 +507,9 @@ TESSERA_ALWAYS_INLINE void split_short_views(
             popcount64(~high & high_valid & (high << 1U | low >> 63U));
     if (count == 0) return;
   }
-  ViewWriter views(room_for_views(fields, count), count, p, trim, null_subst);
+  std::string_view spare;
+  ViewWriter views(room_for_views(fields, count), count, p, trim, null_subst,
+                   &spare);
   views.end_fields(p, low);
   if (high != 0) views.end_fields(p + 64, high);
   views.finish(p + n);
