@@ -404,24 +404,16 @@ __attribute__((noinline)) inline void split_short_text(
   strings.commit();
 }
 
-// Marks in `hits` the bytes of the kBlocks blocks of 16 in `blocks` that
-// equal a byte of the set of `set_size` bytes at `set`: one loop over the
-// set, the same few instructions a byte whatever the set's size, rather
-// than code written out for each size, which took split_views' short texts
+// Calls mark(d) with each byte of the set of `set_size` bytes at `set`
+// broadcast to every lane of d: one loop over the set, the same few
+// instructions a byte whatever the set's size, rather than code written out
+// for each size (for_each_set_byte), which took split_views' short texts
 // 32 KB. A set's repeated bytes are compared again, which changes nothing.
-template <int kBlocks>
-TESSERA_ALWAYS_INLINE void mark_set_bytes(const __m128i (&blocks)[kBlocks],
-                                          __m128i (&hits)[kBlocks],
-                                          const char *set,
-                                          std::size_t set_size) {
-  for (int k = 0; k < kBlocks; ++k) hits[k] = _mm_setzero_si128();
-  for (std::size_t i = 0; i < set_size; ++i) {
-    const __m128i delimiter = _mm_set1_epi8(set[i]);
-#pragma GCC unroll 8
-    for (int k = 0; k < kBlocks; ++k) {
-      hits[k] = _mm_or_si128(hits[k], _mm_cmpeq_epi8(blocks[k], delimiter));
-    }
-  }
+template <class Mark>
+TESSERA_ALWAYS_INLINE void for_each_delimiter(const char *set,
+                                              std::size_t set_size,
+                                              Mark &mark) {
+  for (std::size_t i = 0; i < set_size; ++i) mark(_mm_set1_epi8(set[i]));
 }
 
 TESSERA_ALWAYS_INLINE std::uint64_t hit_bits(__m128i hits) {
@@ -441,41 +433,75 @@ inline std::pair<std::uint64_t, std::uint64_t> short_view_mask(
   const auto load = [p](std::size_t at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
   };
+  const auto hit = [](__m128i & hits, __m128i block, __m128i delimiter)
+      __attribute__((always_inline)) {
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, delimiter));
+  };
   if (n < 16) {
-    const __m128i blocks[1] = {set_lanes(p, n)};
-    __m128i hits[1];
-    mark_set_bytes(blocks, hits, set, set_size);
-    const std::uint64_t m = hit_bits(hits[0]);
+    const __m128i b0 = set_lanes(p, n);
+    __m128i h0 = _mm_setzero_si128();
+    auto mark = [&](__m128i d) __attribute__((always_inline)) {
+      hit(h0, b0, d);
+    };
+    for_each_delimiter(set, set_size, mark);
+    const std::uint64_t m = hit_bits(h0);
     if (n >= 8) return {(m & 0xFFU) | (m >> 8U) << (n - 8), 0};
     if (n >= 4) return {(m & 0xFU) | ((m >> 4U) & 0xFU) << (n - 4), 0};
     return {
         (m & 1U) | ((m >> 1U) & 1U) << (n / 2) | ((m >> 2U) & 1U) << (n - 1),
         0};
   }
+  // Four blocks of 16 from `at`, or for a text under 64 bytes from 0, the
+  // later ones moved back to end at its last byte.
+  const std::size_t at = n < 64 ? 0 : n - 64;
+  const std::size_t last = n < 64 ? n - 16 : at + 48;
+  const std::size_t at1 = std::min(at + 16, last);
+  const std::size_t at2 = std::min(at + 32, last);
+  const __m128i b0 = load(at);
+  const __m128i b1 = load(at1);
+  const __m128i b2 = load(at2);
+  const __m128i b3 = load(last);
+  __m128i h0 = _mm_setzero_si128();
+  __m128i h1 = h0;
+  __m128i h2 = h0;
+  __m128i h3 = h0;
   if (n < 64) {
-    const std::size_t last = n - 16;
-    const std::size_t at1 = std::min<std::size_t>(last, 16);
-    const std::size_t at2 = std::min<std::size_t>(last, 32);
-    const __m128i blocks[4] = {load(0), load(at1), load(at2), load(last)};
-    __m128i hits[4];
-    mark_set_bytes(blocks, hits, set, set_size);
-    return {hit_bits(hits[0]) | hit_bits(hits[1]) << at1 |
-                hit_bits(hits[2]) << at2 | hit_bits(hits[3]) << last,
+    auto mark = [&](__m128i d) __attribute__((always_inline)) {
+      hit(h0, b0, d);
+      hit(h1, b1, d);
+      hit(h2, b2, d);
+      hit(h3, b3, d);
+    };
+    for_each_delimiter(set, set_size, mark);
+    return {hit_bits(h0) | hit_bits(h1) << at1 | hit_bits(h2) << at2 |
+                hit_bits(h3) << last,
             0};
   }
-  const std::size_t tail = n - 64;
-  const __m128i blocks[8] = {load(0),         load(16),       load(32),
-                             load(48),        load(tail),     load(tail + 16),
-                             load(tail + 32), load(tail + 48)};
-  __m128i hits[8];
-  mark_set_bytes(blocks, hits, set, set_size);
-  const std::uint64_t low = hit_bits(hits[0]) | hit_bits(hits[1]) << 16U |
-                            hit_bits(hits[2]) << 32U | hit_bits(hits[3]) << 48U;
-  const std::uint64_t last = hit_bits(hits[4]) | hit_bits(hits[5]) << 16U |
-                             hit_bits(hits[6]) << 32U |
-                             hit_bits(hits[7]) << 48U;
-  // Bit j of `last` is byte n - 64 + j, in `high` when j >= 128 - n.
-  return {low, (last >> 1U) >> (127 - n)};
+  const __m128i b4 = load(0);
+  const __m128i b5 = load(16);
+  const __m128i b6 = load(32);
+  const __m128i b7 = load(48);
+  __m128i h4 = h0;
+  __m128i h5 = h0;
+  __m128i h6 = h0;
+  __m128i h7 = h0;
+  auto mark = [&](__m128i d) __attribute__((always_inline)) {
+    hit(h0, b0, d);
+    hit(h1, b1, d);
+    hit(h2, b2, d);
+    hit(h3, b3, d);
+    hit(h4, b4, d);
+    hit(h5, b5, d);
+    hit(h6, b6, d);
+    hit(h7, b7, d);
+  };
+  for_each_delimiter(set, set_size, mark);
+  const std::uint64_t low = hit_bits(h4) | hit_bits(h5) << 16U |
+                            hit_bits(h6) << 32U | hit_bits(h7) << 48U;
+  const std::uint64_t tail = hit_bits(h0) | hit_bits(h1) << 16U |
+                             hit_bits(h2) << 32U | hit_bits(h3) << 48U;
+  // Bit j of `tail` is byte n - 64 + j, in `high` when j >= 128 - n.
+  return {low, (tail >> 1U) >> (127 - n)};
 }
 
 // The fields of a short text (as for split_short_text) as views into the
@@ -495,16 +521,19 @@ TESSERA_ALWAYS_INLINE void split_short_views(
     return;
   }
   // The fields EmptyFields::kept_fields counts, written out as in
-  // split_short_text.
-  std::size_t count = popcount64(low) + popcount64(high) + 1;
-  if (trim) {
+  // split_short_text; the high half's only where there is one.
+  std::size_t count = 0;
+  if (!trim) {
+    count = popcount64(low) + (high != 0 ? popcount64(high) : 0) + 1;
+  } else {
     // The bytes that start a field: not delimiters, after one or first.
     const std::uint64_t low_valid =
         n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
     const std::uint64_t high_valid =
         n > 64 ? (std::uint64_t{1} << (n - 64)) - 1 : 0;
     count = popcount64(~low & low_valid & (low << 1U | 1U)) +
-            popcount64(~high & high_valid & (high << 1U | low >> 63U));
+            (n > 64 ? popcount64(~high & high_valid & (high << 1U | low >> 63U))
+                    : 0);
     if (count == 0) return;
   }
   std::string_view spare;
