@@ -428,7 +428,7 @@ TESSERA_ALWAYS_INLINE std::uint64_t hit_bits(__m128i hits) {
 // zeros instead, the text was read back by a load that waited on the
 // copy's stores); up to 64, four loads that end within the text; beyond,
 // the first 64 bytes and the last 64.
-inline std::pair<std::uint64_t, std::uint64_t> short_view_mask(
+TESSERA_ALWAYS_INLINE std::pair<std::uint64_t, std::uint64_t> short_view_mask(
     const char *p, std::size_t n, const char *set, std::size_t set_size) {
   const auto load = [p](std::size_t at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
