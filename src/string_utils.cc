@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,7 +137,13 @@ TESSERA_EXPORT std::size_t split_views(std::string_view text,
     return fields.size();
   }
 #endif
-  split_views_at_set(text, delims, trim, null_subst, &fields);
+  try {
+    split_views_at_set(text, delims, trim, null_subst, &fields);
+  } catch (const std::bad_alloc &) {
+    // The chunks already written go with the call that failed.
+    fields.clear();
+    throw;
+  }
   return fields.size();
 }
 

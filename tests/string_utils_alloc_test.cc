@@ -283,4 +283,38 @@ TEST(SplitViewsOutOfMemory, PassesBadAllocOnWithTheVectorValid) {
   }
 }
 
+// A long text grows the vector chunk by chunk: whichever of its growths
+// fails, std::bad_alloc reaches the caller, the views of the chunks before
+// it are gone, nothing leaks, and the next call splits the text.
+TEST(SplitViewsOutOfMemory, AnyGrowthFailingLeavesTheVectorEmpty) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += i % 7 == 0 ? ",," : "ab,";
+  for (const bool trim : {false, true}) {
+    const std::vector<std::string> want = tokenize(text, ",", trim, "N");
+    long fail_at = 1;
+    for (;; ++fail_at) {
+      SCOPED_TRACE(fail_at);
+      std::vector<std::string_view> fields;
+      const long live_before = tessera_test::blocks_live();
+      bool failed = false;
+      try {
+        const tessera_test::AllocationPlan plan(fail_at);
+        tessera::split_views(text, ",", trim, "N", fields);
+      } catch (const std::bad_alloc &e) {
+        EXPECT_EQ(typeid(e), typeid(std::bad_alloc));
+        failed = true;
+      }
+      if (!failed) break;
+      EXPECT_TRUE(fields.empty());
+      fields.shrink_to_fit();
+      EXPECT_EQ(tessera_test::blocks_live(), live_before);
+      EXPECT_EQ(tessera::split_views(text, ",", trim, "N", fields),
+                want.size());
+      EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.end()), want);
+    }
+    // The vector grew more than once on the way.
+    EXPECT_GT(fail_at, 2);
+  }
+}
+
 }  // namespace

@@ -129,6 +129,91 @@ TEST(SplitViews, MatchesTokenizeOnRandomTexts) {
   }
 }
 
+// A long text is split 4 KB at a time (64 blocks of 64 bytes), each chunk's
+// views counted and written apart, and in chunks of more than three fields
+// a block eight views are written a block whatever its count. The fixtures
+// put at the chunks' edges what the count and the walk must carry over: a
+// field across the edge, a delimiter on either side of it, a run of
+// delimiters across it, a chunk of delimiters alone, and, in dense chunks,
+// blocks of more than eight fields, empty fields among them, and the end of
+// a chunk where fewer than eight views are left.
+TEST(SplitViews, MatchesTokenizeAcrossChunkEdges) {
+  constexpr std::size_t kChunk = 4096;
+  struct Fixture {
+    const char *name;
+    std::string text;
+  };
+  const auto every = [](std::size_t len, std::size_t step, std::size_t from) {
+    std::string text(len, 'x');
+    for (std::size_t i = from; i < len; i += step) text[i] = ',';
+    return text;
+  };
+  std::vector<Fixture> fixtures;
+  for (const std::size_t len :
+       {kChunk - 1, kChunk, kChunk + 1, 2 * kChunk + 63, 3 * kChunk + 64}) {
+    fixtures.push_back({"sparse", every(len, 37, 5)});
+    fixtures.push_back({"dense", every(len, 3, 1)});
+    fixtures.push_back({"every other byte", every(len, 2, 0)});
+    fixtures.push_back({"delimiters alone", std::string(len, ',')});
+  }
+  for (const std::size_t edge : {kChunk, 2 * kChunk}) {
+    for (const std::size_t at : {edge - 2, edge - 1, edge, edge + 1}) {
+      std::string text = every(3 * kChunk, 41, 0);
+      text[at] = ',';
+      fixtures.push_back({"delimiter at the edge", text});
+      // A field across the edge: no delimiter within 30 bytes of it.
+      std::string across = every(3 * kChunk, 41, 0);
+      for (std::size_t i = at - 30; i < at + 30; ++i) across[i] = 'y';
+      fixtures.push_back({"field across the edge", across});
+    }
+    std::string run = every(3 * kChunk, 5, 0);
+    for (std::size_t i = edge - 100; i < edge + 100; ++i) run[i] = ',';
+    fixtures.push_back({"run across the edge", run});
+  }
+  // A chunk of delimiters alone between fields, and a text that starts and
+  // ends with one.
+  fixtures.push_back({"a chunk of delimiters", std::string(kChunk, 'a') +
+                                                   std::string(kChunk, ',') +
+                                                   std::string(70, 'b')});
+  fixtures.push_back(
+      {"edges of delimiters",
+       std::string(kChunk + 3, ',') + "field" + std::string(kChunk, ',')});
+  // Dense chunks with an empty field here and there, which the eight-view
+  // writing leaves to the exact walk.
+  std::string sprinkled = every(4 * kChunk, 4, 0);
+  for (std::size_t i = 100; i < sprinkled.size(); i += 997) sprinkled[i] = ',';
+  fixtures.push_back({"dense with empty fields", sprinkled});
+
+  Views reused;
+  for (const Fixture &f : fixtures) {
+    for (const bool trim : {false, true}) {
+      for (const std::string_view subst :
+           {std::string_view("N"), std::string_view()}) {
+        SCOPED_TRACE(::testing::Message()
+                     << f.name << ", " << f.text.size() << " bytes, "
+                     << (trim ? "trim" : "keep")
+                     << (subst.data() == nullptr ? ", null substitute" : ""));
+        const Views fresh = split(f.text, ",", trim, subst);
+        expect_views_of_tokenize(f.text, ",", trim, subst, fresh);
+        // Into a reused vector, and into one whose capacity is exactly the
+        // count: the same views, and the vector keeps its storage.
+        ASSERT_EQ(tessera::split_views(f.text, ",", trim, subst, reused),
+                  fresh.size());
+        expect_views_of_tokenize(f.text, ",", trim, subst, reused);
+        Views exact;
+        exact.reserve(fresh.size());
+        const std::size_t capacity = exact.capacity();
+        const std::string_view *const storage = exact.data();
+        tessera::split_views(f.text, ",", trim, subst, exact);
+        expect_views_of_tokenize(f.text, ",", trim, subst, exact);
+        EXPECT_EQ(exact.capacity(), capacity);
+        EXPECT_EQ(exact.data(), storage);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
 // Misuse throws tokenize's own text, and leaves the vector as it was.
 TEST(SplitViews, EmptyTextOrSetThrowsConstantText) {
   const std::pair<std::string_view, std::string_view> misuses[] = {

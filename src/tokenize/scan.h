@@ -488,31 +488,33 @@ TESSERA_ALWAYS_INLINE void split_lean(const Kernel &kernel,
 }
 
 // Splits `src` at the delimiters `kernel` finds into views in `fields`,
-// which is empty: the fields are counted first, by the count that sizes a
-// dense result in split_with, so that the vector is sized once and each
-// view is two stores. The walk crosses long runs as split_with does.
-template <class Kernel>
+// which is empty, a chunk of kViewChunkBlocks blocks at a time: the
+// kernel's masks of the chunk are kept, and append_views counts, grows the
+// vector and writes the chunk's views from them, so the text is read once.
+template <bool kMoves32, class Kernel>
 TESSERA_ALWAYS_INLINE void split_views_with(
     const Kernel &kernel, std::string_view src, bool trim,
     std::string_view null_subst, std::vector<std::string_view> *fields) {
   const char *const text = src.data();
   const char *const end = text + src.size();
-  const FieldCount count = count_fields(kernel, text, text, end, trim);
-  if (count.fields == 0) return;
-  ViewWriter views(room_for_views(*fields, count.fields), count.fields, text,
-                   trim, null_subst);
+  ViewChunks chunks(text, trim, null_subst, *fields);
+  alignas(64) std::array<std::uint64_t, kViewChunkBlocks> masks;
   const char *p = text;
-  const char *holds_delimiter = p;
-  for (; end - p >= 64; p += 64) {
-    const std::uint64_t mask = kernel.mask64(p);
-    if (mask != 0) {
-      views.end_fields(p, mask);
-      continue;
+  for (;;) {
+    const char *const chunk = p;
+    std::size_t blocks = 0;
+    for (; blocks < kViewChunkBlocks && end - p >= 64; ++blocks, p += 64) {
+      masks[blocks] = kernel.mask64(p);
     }
-    p = cross_run(kernel, p, end, views.field_begin(), holds_delimiter);
+    // Fewer whole blocks than a chunk: the text ends in this one.
+    const bool last = blocks < kViewChunkBlocks;
+    const bool tail = last && p != end;
+    if (tail) masks[blocks++] = tail_mask64(kernel, text, p, end);
+    append_views(std::integral_constant<bool, kMoves32>(), chunks, chunk,
+                 masks.data(), blocks, tail);
+    if (last) break;
   }
-  if (p != end) views.end_fields(p, tail_mask64(kernel, text, p, end));
-  views.finish(end);
+  finish_views(chunks, end);
 }
 
 }  // namespace tessera::tokenize_internal

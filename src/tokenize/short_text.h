@@ -404,58 +404,141 @@ __attribute__((noinline)) inline void split_short_text(
   strings.commit();
 }
 
-// The delimiters of p[0..n-1], 1 <= n < 16, where nothing past them may be
-// read (a view has no string's storage behind it): the bytes gathered into
-// one register as set_lanes gathers a set's, by two loads of 8 or of 4
-// bytes that overlap, or three single bytes, and the marks moved back to
-// the bytes they stand for. Copied into a block of zeros instead, the text
-// was read back by a load that waited on the copy's stores, which took a
-// word most of its time.
-TESSERA_ALWAYS_INLINE std::uint64_t tiny_view_mask(const char *p, std::size_t n,
-                                                   const char *set,
-                                                   std::size_t set_size) {
-  const __m128i block = set_lanes(p, n);
-  __m128i hits = _mm_setzero_si128();
-  auto mark = [&](__m128i delimiter) __attribute__((always_inline)) {
+// Calls mark(d) with each byte of the set of `set_size` bytes at `set`
+// broadcast to every lane of d: one loop over the set, the same few
+// instructions a byte whatever the set's size, rather than code written out
+// for each size (for_each_set_byte), which took split_views' short texts
+// 32 KB. A set's repeated bytes are compared again, which changes nothing.
+template <class Mark>
+TESSERA_ALWAYS_INLINE void for_each_delimiter(const char *set,
+                                              std::size_t set_size,
+                                              Mark &mark) {
+  for (std::size_t i = 0; i < set_size; ++i) mark(_mm_set1_epi8(set[i]));
+}
+
+TESSERA_ALWAYS_INLINE std::uint64_t hit_bits(__m128i hits) {
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
+// The delimiters of p[0..n-1], 1 <= n < kShortText, at a set of 1 to
+// kShortSet bytes, as in ShortMask (`low`, `high`), reading nothing past
+// the text: a view has no string's storage behind it. Under 16 bytes, the
+// bytes are gathered into one register as set_lanes gathers a set's, and
+// the marks moved back to the bytes they stand for (copied into a block of
+// zeros instead, the text was read back by a load that waited on the
+// copy's stores); up to 64, four loads that end within the text; beyond,
+// the first 64 bytes and the last 64.
+TESSERA_ALWAYS_INLINE std::pair<std::uint64_t, std::uint64_t> short_view_mask(
+    const char *p, std::size_t n, const char *set, std::size_t set_size) {
+  const auto load = [p](std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+  };
+  const auto hit = [](__m128i & hits, __m128i block, __m128i delimiter)
+      __attribute__((always_inline)) {
     hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, delimiter));
   };
-  for_each_set_byte(set, set_size, mark);
-  const auto m = static_cast<std::uint64_t>(_mm_movemask_epi8(hits));
-  if (n >= 8) return (m & 0xFFU) | (m >> 8U) << (n - 8);
-  if (n >= 4) return (m & 0xFU) | ((m >> 4U) & 0xFU) << (n - 4);
-  return (m & 1U) | ((m >> 1U) & 1U) << (n / 2) | ((m >> 2U) & 1U) << (n - 1);
+  if (n < 16) {
+    const __m128i b0 = set_lanes(p, n);
+    __m128i h0 = _mm_setzero_si128();
+    auto mark = [&](__m128i d) __attribute__((always_inline)) {
+      hit(h0, b0, d);
+    };
+    for_each_delimiter(set, set_size, mark);
+    const std::uint64_t m = hit_bits(h0);
+    if (n >= 8) return {(m & 0xFFU) | (m >> 8U) << (n - 8), 0};
+    if (n >= 4) return {(m & 0xFU) | ((m >> 4U) & 0xFU) << (n - 4), 0};
+    return {
+        (m & 1U) | ((m >> 1U) & 1U) << (n / 2) | ((m >> 2U) & 1U) << (n - 1),
+        0};
+  }
+  // Four blocks of 16 from `at`, or for a text under 64 bytes from 0, the
+  // later ones moved back to end at its last byte.
+  const std::size_t at = n < 64 ? 0 : n - 64;
+  const std::size_t last = n < 64 ? n - 16 : at + 48;
+  const std::size_t at1 = std::min(at + 16, last);
+  const std::size_t at2 = std::min(at + 32, last);
+  const __m128i b0 = load(at);
+  const __m128i b1 = load(at1);
+  const __m128i b2 = load(at2);
+  const __m128i b3 = load(last);
+  __m128i h0 = _mm_setzero_si128();
+  __m128i h1 = h0;
+  __m128i h2 = h0;
+  __m128i h3 = h0;
+  if (n < 64) {
+    auto mark = [&](__m128i d) __attribute__((always_inline)) {
+      hit(h0, b0, d);
+      hit(h1, b1, d);
+      hit(h2, b2, d);
+      hit(h3, b3, d);
+    };
+    for_each_delimiter(set, set_size, mark);
+    return {hit_bits(h0) | hit_bits(h1) << at1 | hit_bits(h2) << at2 |
+                hit_bits(h3) << last,
+            0};
+  }
+  const __m128i b4 = load(0);
+  const __m128i b5 = load(16);
+  const __m128i b6 = load(32);
+  const __m128i b7 = load(48);
+  __m128i h4 = h0;
+  __m128i h5 = h0;
+  __m128i h6 = h0;
+  __m128i h7 = h0;
+  auto mark = [&](__m128i d) __attribute__((always_inline)) {
+    hit(h0, b0, d);
+    hit(h1, b1, d);
+    hit(h2, b2, d);
+    hit(h3, b3, d);
+    hit(h4, b4, d);
+    hit(h5, b5, d);
+    hit(h6, b6, d);
+    hit(h7, b7, d);
+  };
+  for_each_delimiter(set, set_size, mark);
+  const std::uint64_t low = hit_bits(h4) | hit_bits(h5) << 16U |
+                            hit_bits(h6) << 32U | hit_bits(h7) << 48U;
+  const std::uint64_t tail = hit_bits(h0) | hit_bits(h1) << 16U |
+                             hit_bits(h2) << 32U | hit_bits(h3) << 48U;
+  // Bit j of `tail` is byte n - 64 + j, in `high` when j >= 128 - n.
+  return {low, (tail >> 1U) >> (127 - n)};
 }
 
 // The fields of a short text (as for split_short_text) as views into the
-// empty `fields`, counted from the marks and written once.
-inline void split_short_views(std::string_view text, std::string_view tok,
-                              bool trim, std::string_view null_subst,
-                              std::vector<std::string_view> &fields) {
+// empty `fields`, counted from the marks and written once. A text without a
+// delimiter, the commonest call (a word), is one field appended.
+TESSERA_ALWAYS_INLINE void split_short_views(
+    std::string_view text, std::string_view tok, bool trim,
+    std::string_view null_subst, std::vector<std::string_view> &fields) {
   const char *const p = text.data();
   const std::size_t n = text.size();
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-  if (n < 16) {
-    low = tiny_view_mask(p, n, tok.data(), tok.size());
-  } else {
-    const ShortMask mask = short_text_mask(p, n, tok.data(), tok.size(), false);
-    low = mask.low;
-    high = mask.high;
+  const auto [low, high] = short_view_mask(p, n, tok.data(), tok.size());
+  if ((low | high) == 0) {
+    // From the registers that hold the text: a copy of the view itself was
+    // read back from the stack with one load of both its halves, which
+    // waited on their two stores.
+    fields.emplace_back(p, n);
+    return;
   }
   // The fields EmptyFields::kept_fields counts, written out as in
-  // split_short_text.
-  std::size_t count = popcount64(low) + popcount64(high) + 1;
-  if (trim) {
+  // split_short_text; the high half's only where there is one.
+  std::size_t count = 0;
+  if (!trim) {
+    count = popcount64(low) + (high != 0 ? popcount64(high) : 0) + 1;
+  } else {
     // The bytes that start a field: not delimiters, after one or first.
     const std::uint64_t low_valid =
         n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
     const std::uint64_t high_valid =
         n > 64 ? (std::uint64_t{1} << (n - 64)) - 1 : 0;
     count = popcount64(~low & low_valid & (low << 1U | 1U)) +
-            popcount64(~high & high_valid & (high << 1U | low >> 63U));
+            (n > 64 ? popcount64(~high & high_valid & (high << 1U | low >> 63U))
+                    : 0);
     if (count == 0) return;
   }
-  ViewWriter views(room_for_views(fields, count), count, p, trim, null_subst);
+  std::string_view spare;
+  ViewWriter views(room_for_views(fields, count), count, p, trim, null_subst,
+                   &spare);
   views.end_fields(p, low);
   if (high != 0) views.end_fields(p + 64, high);
   views.finish(p + n);

@@ -169,7 +169,8 @@ constexpr bool kIsKernel<NoKernel<kSlot>> = false;
       std::string_view text, const DelimiterSet &set, bool trim,            \
       std::string_view null_subst, std::vector<std::string_view> *fields) { \
     if constexpr (kIsKernel<Kernel>) {                                      \
-      split_views_with(Kernel(set), text, trim, null_subst, fields);        \
+      split_views_with<path::kMoves32>(Kernel(set), text, trim, null_subst, \
+                                       fields);                             \
     }                                                                       \
   }                                                                         \
   template void path::split_by<SlotKernel<path, slot>>(                     \
