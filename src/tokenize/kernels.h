@@ -225,7 +225,7 @@ struct Ssse3Path {
   TESSERA_SPLIT_PATH(Ssse3Path, TESSERA_SSSE3)
 };
 
-// AVX2 (with BMI1, which every AVX2 processor has), in order of the
+// AVX2 (with BMI1 and POPCNT, which every AVX2 processor has), in order of the
 // operations each kernel takes per 32 bytes: one compare (1); a range test
 // for a run of consecutive values (2), cheaper than two compares (3); then,
 // on AVX2 alone, a run and a lone byte, or the candidates of the low
@@ -240,7 +240,7 @@ struct Avx2Path {
   static constexpr const char *kName = "avx2";
   static constexpr bool kMoves32 = true;
   TESSERA_RESOLVER static bool runs(const CpuFeatures &cpu) {
-    return cpu.avx2 && cpu.bmi1;
+    return cpu.avx2 && cpu.bmi1 && cpu.popcnt;
   }
   using Kernels =
       decltype(Avx2CompareAndRun() +

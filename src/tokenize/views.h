@@ -209,8 +209,9 @@ struct ViewChunks {
 // resize does, so a reused vector allocates nothing), and the same masks
 // walked. Out of line, one copy for every kernel: once a chunk, the call
 // costs nothing next to its fields. The copy for the paths that move 32
-// bytes at once counts trailing zeros with BMI, which their processors
-// have.
+// bytes at once counts trailing zeros with BMI and bits with POPCNT, which
+// their processors have: without it, counting a chunk's fields took a
+// fifth of the walk's time on a text of long lines.
 TESSERA_ALWAYS_INLINE void append_chunk_views(ViewChunks &chunks, const char *p,
                                               const std::uint64_t *masks,
                                               std::size_t blocks, bool tail) {
@@ -259,7 +260,7 @@ TESSERA_SHARED_OUT_OF_LINE inline void append_views(
   append_chunk_views(chunks, p, masks, blocks, tail);
 }
 #if defined(__x86_64__)
-__attribute__((target("bmi"))) TESSERA_SHARED_OUT_OF_LINE inline void
+__attribute__((target("bmi,popcnt"))) TESSERA_SHARED_OUT_OF_LINE inline void
 append_views(std::true_type, ViewChunks &chunks, const char *p,
              const std::uint64_t *masks, std::size_t blocks, bool tail) {
   append_chunk_views(chunks, p, masks, blocks, tail);
