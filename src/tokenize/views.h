@@ -166,13 +166,18 @@ class ViewWriter {
   std::string_view null_subst_;
 };
 
+// The view that room_for_views fills with, in read-only data: assign reads
+// its value through a reference, and a temporary's two stores on the stack
+// made each of its 16-byte loads wait (a third of a line's call).
+inline constexpr std::string_view kNoView;
+
 // Room for exactly `n` views in the empty `fields`: its storage is reused
 // when it holds them, and a failed allocation leaves it empty and valid.
-// By assign, which the compiler writes inline, rather than resize, whose
-// append is a call: a line's call was 2-4% faster.
+// By assign rather than resize, whose append was slower: a line's call was
+// 2-4% faster.
 inline std::string_view *room_for_views(std::vector<std::string_view> &fields,
                                         std::size_t n) {
-  fields.assign(n, std::string_view());
+  fields.assign(n, kNoView);
   return fields.data();
 }
 
