@@ -568,6 +568,83 @@ TEST_P(Lookup3Many, KeysAtTheEdgesOfReadableMemory) {
   }
 }
 
+TEST_P(Lookup3Many, CallsOfShortKeysOnlyInHeapBlocksAndAtPageEdges) {
+  // Calls whose keys are all short (0 to 24 bytes, a few blocks at most), as
+  // a kernel may take such calls down a path of their own: every tail length
+  // at every alignment, each key in a heap block of its own size, then at
+  // the start and at the end of a readable page between inaccessible ones.
+  std::vector<PlacedKey> placed;
+  for (size_t length = 0; length <= 24; ++length) {
+    const std::vector<unsigned char> bytes = random_bytes(length, 7 * length);
+    for (size_t offset = 0; offset < 8; ++offset) {
+      placed.emplace_back(bytes.data(), length, offset);
+    }
+  }
+  std::shuffle(placed.begin(), placed.end(), std::mt19937(24));
+  std::vector<const void *> keys;
+  std::vector<size_t> lengths;
+  for (const PlacedKey &key : placed) {
+    keys.push_back(key.data());
+    lengths.push_back(key.size());
+  }
+  GuardedPage page(PROT_NONE, 0);
+  ASSERT_TRUE(page.ok()) << std::strerror(errno);
+  const std::vector<unsigned char> bytes = random_bytes(page.size(), 29);
+  std::memcpy(page.begin(), bytes.data(), page.size());
+  std::vector<const void *> edge_keys;
+  std::vector<size_t> edge_lengths;
+  for (int round = 0; round < 3; ++round) {
+    for (size_t length = 0; length <= 24; ++length) {
+      edge_keys.push_back(page.end() - length);
+      edge_lengths.push_back(length);
+      edge_keys.push_back(page.begin());
+      edge_lengths.push_back(length);
+    }
+  }
+  for (uint32_t seed : kSeeds) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    expect_each_key(keys, lengths, 0, keys.size(), seed);
+    expect_each_key(edge_keys, edge_lengths, 0, edge_keys.size(), seed);
+  }
+}
+
+TEST_P(Lookup3Many, ShortKeysFarApartInMemory) {
+  // Two readable pages 4 GiB apart, each between inaccessible ones, and the
+  // keys of one call taken in turn from both, at their starts and ends: a
+  // kernel may address the keys of a group as offsets from one of them, and
+  // must not when they lie this far apart.
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t apart = size_t{1} << 32;
+  const size_t span = apart + 3 * page;
+  void *map = mmap(nullptr, span, PROT_NONE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (map == MAP_FAILED) {
+    GTEST_SKIP() << "cannot reserve " << span
+                 << " bytes of address space: " << std::strerror(errno);
+  }
+  auto *const low = static_cast<unsigned char *>(map) + page;
+  unsigned char *const high = low + apart;
+  ASSERT_EQ(mprotect(low, page, PROT_READ | PROT_WRITE), 0);
+  ASSERT_EQ(mprotect(high, page, PROT_READ | PROT_WRITE), 0);
+  const std::vector<unsigned char> bytes = random_bytes(2 * page, 31);
+  std::memcpy(low, bytes.data(), page);
+  std::memcpy(high, bytes.data() + page, page);
+  std::vector<const void *> keys;
+  std::vector<size_t> lengths;
+  for (size_t length = 0; length <= 40; ++length) {
+    for (const unsigned char *p :
+         {low, high + page - length, high, low + page - length}) {
+      keys.push_back(p);
+      lengths.push_back(length);
+    }
+  }
+  for (uint32_t seed : kSeeds) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    expect_each_key(keys, lengths, 0, keys.size(), seed);
+  }
+  munmap(map, span);
+}
+
 TEST_P(Lookup3Many, NoKeysReadNothingAndWriteNothing) {
   GuardedPage page(PROT_NONE, 0);
   ASSERT_TRUE(page.ok()) << std::strerror(errno);

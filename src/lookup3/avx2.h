@@ -15,6 +15,14 @@
 // to 12 bytes) is read by the scalar tail readers of hash.h, which read
 // nothing outside the key, and added to the lanes before the final mix.
 //
+// That is for windows of long keys. A window of shorter keys (a mean under
+// kShortBelow bytes) goes to short groups instead, which do everything in
+// the lanes: each word of a block or a tail is fetched by a gather whose
+// lane mask leaves out the keys that do not hold it, the tails are put
+// together without a branch on their lengths (which follow the keys, and so
+// mispredict on real words and lines), and the eight final mixes run at
+// once.
+//
 // When a call's keys are of very different lengths, each window of kWindow
 // keys is ordered by block count before it is cut into groups, so that a
 // group's keys run out of blocks at about the same round.
@@ -48,14 +56,36 @@ constexpr size_t kMinLanes = 3;
 // idle lanes it saves.
 constexpr size_t kWindow = 64;
 constexpr size_t kOrderFrom = 16;
-// The mean block count of a window from which its keys go to the lanes.
-constexpr size_t kVectorFrom = 8;
+// The mean key length in bytes under which a window goes to the short
+// groups; from it on, the block loads of hash_group cost less than the
+// gathers of the short groups.
+constexpr size_t kShortBelow = 96;
 // Lanes count their blocks in 32 bits; a key of more blocks than this is
 // hashed by the scalar loop alone.
 constexpr size_t kMaxRounds = size_t{1} << 30;
 
+// r is a constant wherever this is inlined: a rotation by whole bytes is one
+// byte shuffle instead of two shifts and an OR.
 TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE __m256i rotl(__m256i x,
                                                                int r) {
+  if (r == 8) {
+    return _mm256_shuffle_epi8(
+        x,
+        _mm256_setr_epi8(3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14,
+                         3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14));
+  }
+  if (r == 16) {
+    return _mm256_shuffle_epi8(
+        x,
+        _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13,
+                         2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+  }
+  if (r == 24) {
+    return _mm256_shuffle_epi8(
+        x,
+        _mm256_setr_epi8(1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12,
+                         1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12));
+  }
   return _mm256_or_si256(_mm256_slli_epi32(x, r), _mm256_srli_epi32(x, 32 - r));
 }
 
@@ -241,6 +271,199 @@ TESSERA_LOOKUP3_AVX2_TARGET inline void hash_group(const void *const *keys,
   }
 }
 
+// Where the eight lanes read, as eight 64-bit addresses. gather() fetches
+// the 32-bit word at each address whose lane of `mask` is set, and zero in
+// the others; a lane left out is not read at all.
+struct FarKeys {
+  __m256i low;   // lanes 0-3
+  __m256i high;  // lanes 4-7
+
+  [[nodiscard]] TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE FarKeys
+  plus(__m256i offset) const {
+    return {_mm256_add_epi64(
+                low, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(offset))),
+            _mm256_add_epi64(high, _mm256_cvtepi32_epi64(
+                                       _mm256_extracti128_si256(offset, 1)))};
+  }
+  [[nodiscard]] TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE __m256i
+  gather(__m256i mask) const {
+    return _mm256_set_m128i(
+        _mm256_mask_i64gather_epi32(_mm_setzero_si128(), nullptr, high,
+                                    _mm256_extracti128_si256(mask, 1), 1),
+        _mm256_mask_i64gather_epi32(_mm_setzero_si128(), nullptr, low,
+                                    _mm256_castsi256_si128(mask), 1));
+  }
+};
+
+// The same as 32-bit offsets from one key's address, for keys that lie
+// within 2 GiB of it (as the keys of one call mostly do): one gather of
+// eight words where FarKeys takes two of four.
+struct NearKeys {
+  const unsigned char *base;
+  __m256i offset;
+
+  [[nodiscard]] TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE NearKeys
+  plus(__m256i more) const {
+    return {base, _mm256_add_epi32(offset, more)};
+  }
+  [[nodiscard]] TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE __m256i
+  gather(__m256i mask) const {
+    return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(),
+                                       reinterpret_cast<const int *>(base),
+                                       offset, mask, 1);
+  }
+};
+
+// The low 32-bit halves of the 64-bit lanes of low (into lanes 0-3) and
+// high (into lanes 4-7).
+TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE __m256i
+low_halves(__m256i low, __m256i high) {
+  const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0);
+  return _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(low, pick),
+                                   _mm256_permutevar8x32_epi32(high, pick),
+                                   0x20);
+}
+
+// The longest key of a short group is kept below this many bytes, for the
+// lanes' block count (below) and their 32-bit offsets.
+constexpr size_t kShortLongest = size_t{1} << 15;
+
+// Hashes the eight keys keys[0..8), at `p` and of `lengths` (each below
+// kShortLongest bytes), into hashes[0..8), all in the lanes: every word of
+// a block or a tail is fetched by a gather whose lane mask leaves out the
+// lanes whose key does not hold that word, so that nothing outside a key is
+// read. A tail of n = 1 to 12 bytes is the words at its start and start + 4
+// and the 4 bytes ending at the key's end, shifted and masked into place;
+// only the bytes of a 1- to 3-byte key are read in scalar registers, for the
+// few lanes that have one.
+template <typename Keys>
+TESSERA_LOOKUP3_AVX2_TARGET inline void hash_short_lanes(
+    const Keys &p, const void *const *keys, const size_t *lengths,
+    uint32_t initval, uint32_t *hashes) {
+  const __m256i length = low_halves(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lengths)),
+      _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lengths + 4)));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i empty = _mm256_cmpeq_epi32(length, zero);
+  const __m256i start = _mm256_add_epi32(
+      length, _mm256_set1_epi32(static_cast<int>(kStart + initval)));
+  // Blocks before the tail, (length - 1) / 12 for a key that is not empty,
+  // by a multiplication that is exact below 2^15.
+  const __m256i blocks = _mm256_srli_epi32(
+      _mm256_mullo_epi32(
+          _mm256_andnot_si256(empty,
+                              _mm256_sub_epi32(length, _mm256_set1_epi32(1))),
+          _mm256_set1_epi32(43691)),
+      19);
+  __m256i most =
+      _mm256_max_epu32(blocks, _mm256_permute2x128_si256(blocks, blocks, 0x01));
+  most = _mm256_max_epu32(most, _mm256_shuffle_epi32(most, 0x4e));
+  most = _mm256_max_epu32(most, _mm256_shuffle_epi32(most, 0xb1));
+  const auto rounds = static_cast<uint32_t>(_mm256_cvtsi256_si32(most));
+  const __m256i four = _mm256_set1_epi32(4);
+  const __m256i eight = _mm256_set1_epi32(8);
+  __m256i a = start;
+  __m256i b = start;
+  __m256i c = start;
+  for (uint32_t r = 0; r < rounds; ++r) {
+    const __m256i running =
+        _mm256_cmpgt_epi32(blocks, _mm256_set1_epi32(static_cast<int>(r)));
+    const Keys q = p.plus(_mm256_set1_epi32(static_cast<int>(12 * r)));
+    __m256i na = _mm256_add_epi32(a, q.gather(running));
+    __m256i nb = _mm256_add_epi32(b, q.plus(four).gather(running));
+    __m256i nc = _mm256_add_epi32(c, q.plus(eight).gather(running));
+    mix(na, nb, nc);
+    a = _mm256_blendv_epi8(a, na, running);
+    b = _mm256_blendv_epi8(b, nb, running);
+    c = _mm256_blendv_epi8(c, nc, running);
+  }
+  // The tail: n = length - 12 * blocks bytes from p + 12 * blocks.
+  const __m256i done = _mm256_mullo_epi32(blocks, _mm256_set1_epi32(12));
+  const __m256i n = _mm256_sub_epi32(length, done);
+  const Keys tail = p.plus(done);
+  const __m256i words = _mm256_cmpgt_epi32(n, _mm256_set1_epi32(3));
+  const __m256i three_words = _mm256_cmpgt_epi32(n, _mm256_set1_epi32(7));
+  const __m256i w0 = tail.gather(words);
+  const __m256i w1 = tail.plus(four).gather(three_words);
+  // The 4 bytes ending at the key's end, when the key has 4: the tail's n
+  // bytes are its top ones, moved down into the word they belong to (a for
+  // n = 1..3, b for 4..7, c for 8..12) by 8 * (4 - n), 8 * (8 - n) or
+  // 8 * (12 - n) bits, 32 (all out) at n = 4 and 8, whose bytes w0 and w1
+  // hold.
+  const __m256i whole = _mm256_cmpgt_epi32(length, _mm256_set1_epi32(3));
+  const __m256i drop = _mm256_slli_epi32(
+      _mm256_sub_epi32(
+          // 4, 8 or 12: the masks are -1 where set.
+          _mm256_sub_epi32(
+              four, _mm256_slli_epi32(_mm256_add_epi32(words, three_words), 2)),
+          n),
+      3);
+  const __m256i end_word = _mm256_srlv_epi32(
+      tail.plus(_mm256_sub_epi32(n, four)).gather(whole), drop);
+  __m256i tail_a = _mm256_or_si256(w0, _mm256_andnot_si256(words, end_word));
+  // Only a key of 1 to 3 bytes has no 4 bytes to read: its bytes are read
+  // in scalar registers.
+  const int few = _mm256_movemask_ps(_mm256_castsi256_ps(
+      _mm256_cmpeq_epi32(_mm256_or_si256(whole, empty), zero)));
+  if (few != 0) {
+    alignas(32) std::array<uint32_t, kLanes> bytes = {};
+    for (auto m = static_cast<unsigned>(few); m != 0; m &= m - 1) {
+      const auto k = static_cast<size_t>(__builtin_ctz(m));
+      uint32_t ta = 0;
+      uint32_t tb = 0;
+      uint32_t tc = 0;
+      LittleEndian::add_short_key(static_cast<const unsigned char *>(keys[k]),
+                                  lengths[k], ta, tb, tc);
+      bytes[k] = ta;
+    }
+    tail_a = _mm256_or_si256(
+        tail_a,
+        _mm256_load_si256(reinterpret_cast<const __m256i *>(bytes.data())));
+  }
+  a = _mm256_add_epi32(a, tail_a);
+  b = _mm256_add_epi32(
+      b, _mm256_or_si256(
+             w1, _mm256_and_si256(_mm256_andnot_si256(three_words, words),
+                                  end_word)));
+  c = _mm256_add_epi32(c, _mm256_and_si256(three_words, end_word));
+  final(a, b, c);
+  // An empty key is not mixed at all: its hash is the start state.
+  c = _mm256_blendv_epi8(c, start, empty);
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(hashes), c);
+}
+
+static_assert(kShortBelow * kWindow <= kShortLongest,
+              "a short window's keys are shorter than kShortLongest");
+
+// hash_short_lanes of keys[0..8), with 32-bit offsets when the keys lie
+// close enough together.
+TESSERA_LOOKUP3_AVX2_TARGET inline void hash_short_group(
+    const void *const *keys, const size_t *lengths, uint32_t initval,
+    uint32_t *hashes) {
+  const FarKeys far = {
+      _mm256_loadu_si256(reinterpret_cast<const __m256i *>(keys)),
+      _mm256_loadu_si256(reinterpret_cast<const __m256i *>(keys + 4))};
+  const auto *const base = static_cast<const unsigned char *>(keys[0]);
+  const __m256i from = _mm256_set1_epi64x(reinterpret_cast<int64_t>(base));
+  const __m256i low = _mm256_sub_epi64(far.low, from);
+  const __m256i high = _mm256_sub_epi64(far.high, from);
+  const __m256i offset = low_halves(low, high);
+  // Near when each distance is its own low half sign-extended, with room
+  // for the longest key past it.
+  const __m256i fits = _mm256_and_si256(
+      _mm256_cmpeq_epi64(low,
+                         _mm256_cvtepi32_epi64(_mm256_castsi256_si128(offset))),
+      _mm256_cmpeq_epi64(
+          high, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(offset, 1))));
+  const __m256i room = _mm256_cmpgt_epi32(
+      offset, _mm256_set1_epi32(static_cast<int>(INT32_MAX - kShortLongest)));
+  if (_mm256_movemask_epi8(fits) == -1 && _mm256_testz_si256(room, room)) {
+    hash_short_lanes(NearKeys{base, offset}, keys, lengths, initval, hashes);
+  } else {
+    hash_short_lanes(far, keys, lengths, initval, hashes);
+  }
+}
+
 }  // namespace avx2
 
 TESSERA_LOOKUP3_AVX2_TARGET inline void hash_many_avx2(
@@ -258,10 +481,12 @@ TESSERA_LOOKUP3_AVX2_TARGET inline void hash_many_avx2(
       longest = lengths[k] > longest ? lengths[k] : longest;
       bytes += lengths[k];
     }
-    if (longest >= 12 * kMaxRounds || bytes < 12 * kVectorFrom * n) {
-      // Short keys: their tails and final mixes dominate, which the lanes
-      // do not make cheaper than the scalar loop.
+    if (longest >= 12 * kMaxRounds) {
       hash_many_baseline(keys, lengths, n, initval, hashes);
+    } else if (bytes < kShortBelow * n) {
+      for (size_t g = 0; g < n; g += kLanes) {
+        hash_short_group(keys + g, lengths + g, initval, hashes + g);
+      }
     } else {
       for (size_t k = 0; k < n; ++k) order[k] = static_cast<uint8_t>(k);
       if (longest > 12 * kOrderFrom) {

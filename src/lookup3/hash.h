@@ -243,8 +243,8 @@ using ManyFn = void(const void *const *keys, const size_t *lengths,
 // Each key as hashlittle hashes it, in a loop the compiler sees whole: one
 // key's mixing does not wait for the one before it, so the processor runs
 // the chains of neighbouring keys side by side. Never inlined: the AVX2
-// kernel hands it windows of short keys, and compiled into that kernel for
-// AVX2 the loop ran slower than as it is.
+// kernel hands it the keys left over from its groups, and compiled into
+// that kernel for AVX2 the loop ran slower than as it is.
 __attribute__((noinline)) inline void hash_many_baseline(
     const void *const *keys, const size_t *lengths, size_t count,
     uint32_t initval, uint32_t *hashes) noexcept {
