@@ -271,6 +271,33 @@ TESSERA_LOOKUP3_AVX2_TARGET inline void hash_group(const void *const *keys,
   }
 }
 
+// The gathers, in asm: Debian 12's qemu-user (7.2), under which the tests
+// run this kernel, reads a gather whose index is in ymm4 as a gather with
+// no index (every lane loads from the base), and which register a compiler
+// picks for the index changes from build to build. With xmm4 among the
+// clobbers the index is never there; hardware needs none of this. The
+// lanes of `mask` that are set are loaded, the others are zero and not
+// read at all.
+TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE __m256i
+gather_words(const void *base, __m256i offset, __m256i mask) {
+  __m256i words = _mm256_setzero_si256();
+  __asm__("vpgatherdd %1, (%3,%2,1), %0"
+          : "+&x"(words), "+&x"(mask)
+          : "x"(offset), "r"(base)
+          : "memory", "xmm4");
+  return words;
+}
+// The same at four 64-bit addresses.
+TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE __m128i
+gather_words_at(__m256i address, __m128i mask) {
+  __m128i words = _mm_setzero_si128();
+  __asm__("vpgatherqd %1, (,%2,1), %0"
+          : "+&x"(words), "+&x"(mask)
+          : "x"(address)
+          : "memory", "xmm4");
+  return words;
+}
+
 // Where the eight lanes read, as eight 64-bit addresses. gather() fetches
 // the 32-bit word at each address whose lane of `mask` is set, and zero in
 // the others; a lane left out is not read at all.
@@ -288,10 +315,8 @@ struct FarKeys {
   [[nodiscard]] TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE __m256i
   gather(__m256i mask) const {
     return _mm256_set_m128i(
-        _mm256_mask_i64gather_epi32(_mm_setzero_si128(), nullptr, high,
-                                    _mm256_extracti128_si256(mask, 1), 1),
-        _mm256_mask_i64gather_epi32(_mm_setzero_si128(), nullptr, low,
-                                    _mm256_castsi256_si128(mask), 1));
+        gather_words_at(high, _mm256_extracti128_si256(mask, 1)),
+        gather_words_at(low, _mm256_castsi256_si128(mask)));
   }
 };
 
@@ -308,9 +333,7 @@ struct NearKeys {
   }
   [[nodiscard]] TESSERA_LOOKUP3_AVX2_TARGET TESSERA_ALWAYS_INLINE __m256i
   gather(__m256i mask) const {
-    return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(),
-                                       reinterpret_cast<const int *>(base),
-                                       offset, mask, 1);
+    return gather_words(base, offset, mask);
   }
 };
 
